@@ -1,0 +1,2 @@
+// demo: the viewer's entry point.
+int main() { return 0; }

@@ -1,0 +1,2 @@
+// hand: the hand demo's entry point.
+int main() { return 0; }

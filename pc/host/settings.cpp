@@ -1,0 +1,77 @@
+#include "pc/host/settings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace pc {
+
+namespace {
+
+void complain(const char* name, const char* value, const char* what)
+{
+    std::fprintf(stderr, "deskvr: %s='%s': %s\n", name, value, what);
+}
+
+bool is_device_path(const char* v) { return v[0] == '/'; }
+
+}  // namespace
+
+Settings Settings::parse(const char* (*lookup)(const char* name))
+{
+    Settings s;
+    if (const char* v = lookup("DESKVR_VIDEO"); v && *v) {
+        if (!std::strcmp(v, "window")) s.video = Video::window;
+        else if (!std::strcmp(v, "headless")) s.video = Video::headless;
+        else complain("DESKVR_VIDEO", v, "not 'window' or 'headless'; choosing by itself");
+    }
+    if (const char* v = lookup("DESKVR_SCALE"); v && *v) {
+        char* end = nullptr;
+        errno = 0;
+        long n = std::strtol(v, &end, 10);
+        if (errno || *end || n < 1 || n > 16) complain("DESKVR_SCALE", v, "not a whole number from 1 to 16; using 3");
+        else s.scale = static_cast<int>(n);
+    }
+    const char* com_names[2] = {"DESKVR_COM1", "DESKVR_COM2"};
+    for (int i = 0; i < 2; ++i) {
+        const char* v = lookup(com_names[i]);
+        if (!v || !*v) continue;
+        if (!std::strcmp(v, "serbox") || !std::strcmp(v, "none") || !std::strcmp(v, "pty") || is_device_path(v)) {
+            s.com[i] = v;
+        } else {
+            complain(com_names[i], v, "not serbox, none, pty or a device path; nothing attached");
+            s.com[i] = "none";
+        }
+    }
+    if (const char* v = lookup("DESKVR_LPT1"); v && *v) {
+        if (!std::strcmp(v, "glove") || !std::strcmp(v, "none") || is_device_path(v)) {
+            s.lpt1 = v;
+        } else {
+            complain("DESKVR_LPT1", v, "not glove, none or a device path; nothing attached");
+            s.lpt1 = "none";
+        }
+    }
+    if (const char* v = lookup("DESKVR_GLOVE"); v && *v) {
+        if (!std::strcmp(v, "wave") || !std::strcmp(v, "still") || (!std::strncmp(v, "file:", 5) && v[5]))
+            s.glove = v;
+        else
+            complain("DESKVR_GLOVE", v, "not wave, still or file:PATH; using wave");
+    }
+    if (const char* v = lookup("DESKVR_SCRIPT"); v && *v) s.script = v;
+    if (const char* v = lookup("DESKVR_TIMEOUT"); v && *v) {
+        char* end = nullptr;
+        errno = 0;
+        double t = std::strtod(v, &end);
+        if (errno || *end || !(t > 0) || t > 1e6) complain("DESKVR_TIMEOUT", v, "not a number of seconds; no timeout");
+        else s.timeout_s = t;
+    }
+    return s;
+}
+
+Settings Settings::from_environment()
+{
+    return parse([](const char* name) -> const char* { return std::getenv(name); });
+}
+
+}  // namespace pc

@@ -1,0 +1,25 @@
+// The PC's host settings, read once from the environment (DESKVR_*).
+#pragma once
+
+#include <string>
+
+namespace pc {
+
+struct Settings {
+    enum class Video { automatic, window, headless };
+    Video video = Video::automatic;
+    int scale = 3;
+    std::string com[2] = {"serbox", "none"};  // serbox, none, pty or a device path
+    std::string lpt1 = "glove";               // glove, none or a ppdev device path
+    std::string glove = "wave";               // wave, still or file:PATH
+    std::string script;                       // input script path, empty for none
+    double timeout_s = 0;                     // 0: no watchdog
+
+    // Reads the variables; each value that cannot be used is reported on the
+    // error stream in one line naming the variable, and the default stays.
+    static Settings from_environment();
+    // The same from a lookup function (for tests).
+    static Settings parse(const char* (*lookup)(const char* name));
+};
+
+}  // namespace pc

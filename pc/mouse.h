@@ -1,0 +1,30 @@
+// The mouse as the driver sees it: pointer position in screen pixels of the
+// current mode, buttons, and motion counters.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+namespace pc {
+
+class Mouse {
+public:
+    void set_present(bool present);
+    bool present() const;
+    // Absolute position in picture pixels (clamped by the driver) and buttons.
+    void set_state(int x, int y, int buttons);
+    // Relative motion in mickeys, added to the motion counters.
+    void add_motion(int dx, int dy);
+    void get_state(int* x, int* y, int* buttons) const;
+    // Motion counters since the last call, then cleared.
+    void take_motion(int* dx, int* dy);
+    void reset();
+
+private:
+    mutable std::mutex mutex_;
+    bool present_ = false;
+    int x_ = 0, y_ = 0, buttons_ = 0;
+    int motion_x_ = 0, motion_y_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,20 @@
+// What the monitor shows: an indexed picture with the DAC palette behind it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;          // width * height palette indices, row by row
+    std::array<uint8_t, 768> palette{};   // DAC entries, red/green/blue, 0..63 each
+    bool graphics = false;                // false in text mode: nothing to show
+
+    uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+}  // namespace pc

@@ -1,0 +1,91 @@
+// The VGA: four 64 KB planes behind the A000h window, the Sequencer,
+// Graphics Controller, CRT controller, Attribute Controller, input status
+// and the DAC, modelled as far as programs can see them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+#include "pc/io_device.h"
+#include "pc/picture.h"
+
+namespace pc {
+
+class Vga : public IoDevice {
+public:
+    static constexpr uint64_t frame_ns = 14'285'714;   // 70 Hz
+    static constexpr uint64_t retrace_ns = 1'000'000;  // vertical retrace pulse length
+
+    Vga();
+
+    uint8_t in(uint16_t port) override;
+    void out(uint16_t port, uint8_t value) override;
+
+    uint8_t read(uint16_t offset);
+    void write(uint16_t offset, uint8_t value);
+    void fill(uint16_t offset, uint8_t value, uint32_t count);
+
+    // Programs the registers of a standard BIOS mode (0x03, 0x10, 0x12, 0x13);
+    // clears video memory unless keep_memory. Returns false for other modes.
+    bool set_mode(int mode, bool keep_memory);
+    // True when the Graphics Controller is in graphics mode.
+    bool graphics() const;
+
+    void set_dac(int index, uint8_t r, uint8_t g, uint8_t b);
+    void get_dac(int index, uint8_t* r, uint8_t* g, uint8_t* b) const;
+
+    // The picture the monitor shows now: the display start latched at the
+    // last vertical retrace, decoded in the layout the registers select.
+    Picture picture() const;
+
+    // Frame counter: the number of retraces begun since the machine started.
+    static uint64_t frame_at(uint64_t t_ns) { return t_ns / frame_ns; }
+    static bool in_retrace_at(uint64_t t_ns) { return t_ns % frame_ns < retrace_ns; }
+
+    // The display start address the monitor uses now.
+    uint16_t shown_start() const;
+    // The display start address as programmed in the CRTC.
+    uint16_t start_register() const;
+
+    // Direct plane access for tests and snapshots.
+    uint8_t plane(int p, uint16_t offset) const { return planes_[p][offset]; }
+    uint8_t latch(int p) const { return latch_[p]; }
+
+private:
+    void write_planes(uint16_t offset, uint8_t value, uint8_t plane_mask);
+    void crtc_write(uint8_t index, uint8_t value);
+
+    std::array<std::array<uint8_t, 65536>, 4> planes_{};
+    std::array<uint8_t, 4> latch_{};
+
+    uint8_t seq_index_ = 0;
+    std::array<uint8_t, 8> seq_{};
+    uint8_t gc_index_ = 0;
+    std::array<uint8_t, 16> gc_{};
+    uint8_t attr_index_ = 0;
+    bool attr_flipflop_ = false;  // false: next write to 3C0h is an index
+    std::array<uint8_t, 32> attr_{};
+    uint8_t misc_ = 0x67;
+
+    // The CRTC is also written from interrupt handlers (page flips), so it
+    // has a lock of its own.
+    mutable std::mutex crtc_mutex_;
+    uint8_t crtc_index_ = 0;
+    std::array<uint8_t, 32> crtc_{};
+    // Display start history, so that the start in force at the last retrace
+    // can be told even when it was changed since.
+    uint16_t start_before_frame_ = 0;  // value when frame start_frame_ began
+    uint64_t start_frame_ = 0;         // frame of the last change
+
+    std::array<uint8_t, 768> dac_{};
+    uint8_t dac_write_index_ = 0, dac_read_index_ = 0;
+    int dac_write_sub_ = 0, dac_read_sub_ = 0;
+    uint8_t dac_state_ = 0;
+    uint8_t pel_mask_ = 0xFF;
+};
+
+// The standard default 256-colour palette of the video BIOS (6-bit values).
+const std::array<uint8_t, 768>& default_palette();
+
+}  // namespace pc
