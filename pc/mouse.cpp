@@ -24,6 +24,19 @@ void Mouse::set_state(int x, int y, int buttons)
     buttons_ = buttons;
 }
 
+void Mouse::set_position(int x, int y)
+{
+    std::lock_guard lock(mutex_);
+    x_ = x;
+    y_ = y;
+}
+
+void Mouse::set_buttons(int buttons)
+{
+    std::lock_guard lock(mutex_);
+    buttons_ = buttons;
+}
+
 void Mouse::add_motion(int dx, int dy)
 {
     std::lock_guard lock(mutex_);

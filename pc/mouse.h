@@ -11,8 +11,11 @@ class Mouse {
 public:
     void set_present(bool present);
     bool present() const;
-    // Absolute position in picture pixels (clamped by the driver) and buttons.
+    // A move to (x, y) in picture pixels with the buttons, counted as motion.
     void set_state(int x, int y, int buttons);
+    // Position alone (the host counts motion itself), and buttons alone.
+    void set_position(int x, int y);
+    void set_buttons(int buttons);
     // Relative motion in mickeys, added to the motion counters.
     void add_motion(int dx, int dy);
     void get_state(int* x, int* y, int* buttons) const;

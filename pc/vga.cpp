@@ -331,7 +331,7 @@ void Vga::get_dac(int index, uint8_t* r, uint8_t* g, uint8_t* b) const
     *b = dac_[index * 3 + 2];
 }
 
-Picture Vga::picture() const
+Picture Vga::picture(bool next_frame) const
 {
     Picture pic;
     pic.palette = dac_;
@@ -343,7 +343,7 @@ Picture Vga::picture() const
         std::lock_guard lock(crtc_mutex_);
         crtc = crtc_;
     }
-    const uint16_t start = shown_start();
+    const uint16_t start = next_frame ? static_cast<uint16_t>((crtc[0x0C] << 8) | crtc[0x0D]) : shown_start();
     const int char_clocks = crtc[0x01] + 1;
     const int lines = (crtc[0x12] | ((crtc[0x07] & 0x02) << 7) | ((crtc[0x07] & 0x40) << 3)) + 1;
     int scan = (crtc[0x09] & 0x1F) + 1;

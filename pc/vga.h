@@ -37,7 +37,9 @@ public:
 
     // The picture the monitor shows now: the display start latched at the
     // last vertical retrace, decoded in the layout the registers select.
-    Picture picture() const;
+    // With next_frame, the picture as the next retrace will show it (the
+    // display start as programmed), which is what snapshots take.
+    Picture picture(bool next_frame = false) const;
 
     // Frame counter: the number of retraces begun since the machine started.
     static uint64_t frame_at(uint64_t t_ns) { return t_ns / frame_ns; }

@@ -1,0 +1,176 @@
+#include "pc/host/snapshot.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <strings.h>
+
+namespace pc {
+
+namespace {
+
+void put16(std::vector<uint8_t>& out, size_t at, int v)
+{
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+void emit_run(std::vector<uint8_t>& out, int count, uint8_t value)
+{
+    if (count == 0) return;
+    if (count == 1 && value < 0xC0) {
+        out.push_back(value);
+        return;
+    }
+    out.push_back(static_cast<uint8_t>(0xC0 + count));
+    out.push_back(value);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+std::vector<uint8_t> encode_pcx(const Picture& pic)
+{
+    std::vector<uint8_t> out(128, 0);
+    out[0] = 10;
+    out[1] = 5;
+    out[2] = 1;
+    out[3] = 8;
+    put16(out, 8, pic.width - 1);
+    put16(out, 10, pic.height - 1);
+    put16(out, 12, 75);
+    put16(out, 14, 75);
+    out[64] = 0x13;
+    out[65] = 1;
+    put16(out, 66, pic.width);
+    const size_t n = pic.pixels.size();
+    if (n) {
+        uint8_t current = pic.pixels[0];
+        int count = 1;
+        for (size_t i = 1; i < n; ++i) {
+            const uint8_t v = pic.pixels[i];
+            if (v != current) {
+                emit_run(out, count, current);
+                current = v;
+                count = 1;
+            } else if (++count == 63) {
+                emit_run(out, count, current);
+                count = 0;
+            }
+        }
+        emit_run(out, count, current);
+    }
+    out.push_back(12);
+    for (uint8_t v : pic.palette) out.push_back(static_cast<uint8_t>(v * 4));
+    return out;
+}
+
+bool write_png(const Picture& pic, const std::string& path, std::string* error)
+{
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
+    if (!f) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, &info);
+        *error = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        *error = "PNG encoding failed";
+        return false;
+    }
+    png_init_io(png, f.get());
+    png_set_IHDR(png, info, static_cast<png_uint_32>(pic.width), static_cast<png_uint_32>(pic.height), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[256];
+    for (int i = 0; i < 256; ++i) {
+        auto eight = [](uint8_t v) { return static_cast<png_byte>((v << 2) | (v >> 4)); };
+        palette[i] = {eight(pic.palette[i * 3]), eight(pic.palette[i * 3 + 1]), eight(pic.palette[i * 3 + 2])};
+    }
+    png_set_PLTE(png, info, palette, 256);
+    png_write_info(png, info);
+    for (int y = 0; y < pic.height; ++y)
+        png_write_row(png, const_cast<png_bytep>(&pic.pixels[static_cast<size_t>(y) * pic.width]));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fflush(f.get()) != 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool write_picture(const Picture& pic, const std::string& path, std::string* error)
+{
+    if (!pic.graphics || pic.pixels.empty()) {
+        *error = "the screen is in text mode";
+        return false;
+    }
+    const bool png = path.size() > 4 && !strcasecmp(path.c_str() + path.size() - 4, ".png");
+    if (png) return write_png(pic, path, error);
+    const std::vector<uint8_t> data = encode_pcx(pic);
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
+    if (!f || std::fwrite(data.data(), 1, data.size(), f.get()) != data.size() || std::fflush(f.get()) != 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool read_png(const std::string& path, Picture* pic, std::string* error)
+{
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    if (!f) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        *error = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        *error = "not a readable PNG file";
+        return false;
+    }
+    png_init_io(png, f.get());
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        *error = "not an 8-bit indexed PNG";
+        return false;
+    }
+    pic->width = static_cast<int>(png_get_image_width(png, info));
+    pic->height = static_cast<int>(png_get_image_height(png, info));
+    pic->graphics = true;
+    pic->palette.fill(0);
+    png_colorp palette = nullptr;
+    int entries = 0;
+    if (png_get_PLTE(png, info, &palette, &entries)) {
+        for (int i = 0; i < entries && i < 256; ++i) {
+            pic->palette[i * 3] = static_cast<uint8_t>(palette[i].red >> 2);
+            pic->palette[i * 3 + 1] = static_cast<uint8_t>(palette[i].green >> 2);
+            pic->palette[i * 3 + 2] = static_cast<uint8_t>(palette[i].blue >> 2);
+        }
+    }
+    pic->pixels.assign(static_cast<size_t>(pic->width) * pic->height, 0);
+    for (int y = 0; y < pic->height; ++y) png_read_row(png, &pic->pixels[static_cast<size_t>(y) * pic->width], nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+}  // namespace pc

@@ -1,0 +1,22 @@
+# Runs pcprobe in a real SDL2 window (under xvfb-run): the window opens,
+# the script snaps the shown page and ends the program with Esc.
+file(MAKE_DIRECTORY ${OUT})
+file(WRITE ${OUT}/script.txt "wait 200\nsnap ${OUT}/window.png\nkey Esc\n")
+set(ENV{DESKVR_VIDEO} window)
+set(ENV{DESKVR_SCRIPT} ${OUT}/script.txt)
+set(ENV{DESKVR_TIMEOUT} 30)
+set(ENV{DESKVR_COM1} none)
+# The X libraries keep some memory to the end; leaks there are not ours.
+set(ENV{ASAN_OPTIONS} detect_leaks=0)
+file(REMOVE ${OUT}/window.png)
+execute_process(COMMAND ${PROBE} RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "pcprobe in a window ended with ${rc}: ${err}")
+endif()
+if(err MATCHES "running headless" OR err MATCHES "cannot open a window")
+  message(FATAL_ERROR "no window was opened: ${err}")
+endif()
+if(NOT EXISTS ${OUT}/window.png)
+  message(FATAL_ERROR "no snapshot written: ${err}")
+endif()
+message(STATUS "window smoke test passed: ${err}")
