@@ -7,9 +7,13 @@ namespace pc {
 bool display_reachable()
 {
 #ifdef DESKVR_HAVE_SDL
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (w && *w);
+    // An X or Wayland display, or an SDL video driver chosen by the user
+    // (a console framebuffer, say).
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return true;
+    }
+    return false;
 #else
     return false;
 #endif

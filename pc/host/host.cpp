@@ -175,8 +175,8 @@ bool Host::video_mode(bool graphics)
         }
         return true;
     }
-    std::string error;
-    d.display = open_window(settings_.scale, &error);
+    std::string error = "no display (DISPLAY is not set)";
+    if (display_reachable()) d.display = open_window(settings_.scale, &error);
     if (d.display) {
         d.machine.mouse().set_present(true);
         d.last_frame = ~0ull;

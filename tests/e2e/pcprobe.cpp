@@ -1,7 +1,7 @@
 // pcprobe: draws into the unchained 320x200 mode the way the viewer does
 // (map mask, latch copies, page flips) and answers keys:
-//   n  show page 1      p  show page 2      k  print the last key code
-//   Esc  back to text mode and end.
+//   n  show page 1      p  show page 2      Esc  back to text mode and end;
+// every key but Esc is printed with the shift flags read before it.
 // Page 1: colour bars, 40 pixels wide, colours 1..8, and a white frame
 // pixel at (0,0) and (319,199). Page 2: page 1 copied through the latches,
 // with row 100 recoloured to 14 by a map-mask fill.
@@ -66,12 +66,13 @@ int main()
 
     for (;;) {
         if (!pc::bioskey(1)) continue;
+        const int shift = pc::bioskey(2);
         const int key = pc::bioskey(0);
         const int ch = key & 0xFF;
         if (ch == 27) break;
         if (ch == 'n') show(1);
         if (ch == 'p') show(2);
-        if (ch == 'k') std::printf("key %04X shift %02X\n", key, pc::bioskey(2));
+        std::printf("key %04X shift %02X\n", key, shift);
         std::fflush(stdout);
     }
     pc::bios_set_mode(3);

@@ -1,0 +1,176 @@
+#include "e2e/run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "pc/host/snapshot.h"
+
+extern char** environ;
+
+namespace e2e {
+
+std::string program(const std::string& relative) { return std::string(DESKVR_BINARY_DIR) + "/" + relative; }
+std::string source_dir() { return DESKVR_SOURCE_DIR; }
+
+std::string fresh_dir(const std::string& name)
+{
+    static std::atomic<int> counter{0};
+    const std::filesystem::path dir = std::filesystem::path(DESKVR_BINARY_DIR) / "e2e-runs" /
+                                      (name + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+RunResult run(const std::string& prog, const std::vector<std::string>& args, const RunOptions& o)
+{
+    const std::string cwd = o.cwd.empty() ? fresh_dir("run") : o.cwd;
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        if (eq) env[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
+    }
+    for (const char* k : {"DESKVR_SCRIPT", "DESKVR_GLOVE", "DESKVR_COM2", "DESKVR_SCALE", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.erase(k);
+    env["DESKVR_VIDEO"] = "headless";
+    env["DESKVR_COM1"] = "none";
+    env["DESKVR_LPT1"] = "none";
+    char timeout[32];
+    std::snprintf(timeout, sizeof timeout, "%g", o.timeout_s);
+    env["DESKVR_TIMEOUT"] = timeout;
+    if (!o.script.empty()) {
+        const std::string path = cwd + "/script.txt";
+        write_file(path, o.script);
+        env["DESKVR_SCRIPT"] = path;
+    }
+    for (const auto& [k, v] : o.env) env[k] = v;
+
+    std::vector<std::string> env_strings;
+    for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+    std::vector<char*> envp, argv;
+    for (auto& s : env_strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> arg_strings{prog};
+    arg_strings.insert(arg_strings.end(), args.begin(), args.end());
+    for (auto& s : arg_strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    RunResult result;
+    if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) return result;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in_pipe[0], 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        execve(prog.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    if (!o.stdin_text.empty()) {
+        ssize_t w = write(in_pipe[1], o.stdin_text.data(), o.stdin_text.size());
+        (void)w;
+    }
+    close(in_pipe[1]);
+    struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    int open_fds = 2;
+    while (open_fds > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buf[4096];
+            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
+            else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_fds;
+            }
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+bool matches_expected(const std::string& snapshot_png, const std::string& name, std::string* message)
+{
+    const std::string expected = source_dir() + "/tests/e2e/expected/" + name + ".png";
+    const std::string actual_copy = source_dir() + "/tests/e2e/expected/" + name + "-actual.png";
+    pc::Picture got, want;
+    std::string error;
+    if (!pc::read_png(snapshot_png, &got, &error)) {
+        *message = "no snapshot " + snapshot_png + ": " + error;
+        return false;
+    }
+    if (!std::filesystem::exists(expected)) {
+        std::filesystem::copy_file(snapshot_png, expected, std::filesystem::copy_options::overwrite_existing);
+        *message = "no expected picture yet: wrote " + expected + "; look at it and commit it if it is right";
+        return false;
+    }
+    if (!pc::read_png(expected, &want, &error)) {
+        *message = "cannot read " + expected + ": " + error;
+        return false;
+    }
+    std::ostringstream why;
+    if (got.width != want.width || got.height != want.height) {
+        why << "size " << got.width << "x" << got.height << ", expected " << want.width << "x" << want.height;
+    } else {
+        int differing = 0, first_x = -1, first_y = -1;
+        for (int y = 0; y < got.height; ++y)
+            for (int x = 0; x < got.width; ++x) {
+                const int a = got.at(x, y), b = want.at(x, y);
+                const bool same = a == b || (got.palette[a * 3] == want.palette[b * 3] &&
+                                             got.palette[a * 3 + 1] == want.palette[b * 3 + 1] &&
+                                             got.palette[a * 3 + 2] == want.palette[b * 3 + 2]);
+                if (!same && differing++ == 0) {
+                    first_x = x;
+                    first_y = y;
+                }
+            }
+        if (differing) why << differing << " pixels differ, the first at (" << first_x << ", " << first_y << ")";
+    }
+    if (why.str().empty()) {
+        std::filesystem::remove(actual_copy);
+        return true;
+    }
+    std::filesystem::copy_file(snapshot_png, actual_copy, std::filesystem::copy_options::overwrite_existing);
+    *message = name + ": " + why.str() + "; the actual picture is " + actual_copy;
+    return false;
+}
+
+}  // namespace e2e

@@ -1,0 +1,46 @@
+// Runs the project's programs as a user would, headless, with an input
+// script, and compares their snapshots with reviewed expected pictures.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+struct RunOptions {
+    std::string cwd;                 // working directory (default: a fresh temporary one)
+    std::string script;              // DESKVR_SCRIPT text; empty for none
+    std::vector<std::pair<std::string, std::string>> env;  // set or override variables
+    double timeout_s = 60;           // DESKVR_TIMEOUT
+    std::string stdin_text;          // fed to standard input (not a terminal)
+};
+
+struct RunResult {
+    int status = -1;                 // exit status, or 128 + signal
+    std::string out, err;
+};
+
+// A built program by its path under the build folder ("demo/demo", "hand/hand",
+// "tests/e2e/pcprobe").
+std::string program(const std::string& relative);
+// The source folder (for worlds/ and expected pictures).
+std::string source_dir();
+// A new empty folder for one test.
+std::string fresh_dir(const std::string& name);
+
+// Runs with DESKVR_VIDEO=headless, DESKVR_COM1=none, DESKVR_LPT1=none and
+// DESKVR_TIMEOUT unless `env` says otherwise.
+RunResult run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
+
+// Compares a snapshot (PNG) pixel by pixel, palette included, with
+// tests/e2e/expected/<name>.png. A missing expected picture is written there
+// for review and the comparison fails; on a mismatch the actual picture is
+// written beside it as <name>-actual.png. `message` says what happened.
+bool matches_expected(const std::string& snapshot_png, const std::string& name, std::string* message);
+
+// Reads a file whole (empty when it cannot be read).
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& text);
+
+}  // namespace e2e
