@@ -1,0 +1,138 @@
+// The PIC and interrupt delivery: handlers run on the delivery thread only
+// while the program's interrupt flag is set, never beside a cli() section.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "pc/clock.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+
+namespace {
+
+std::atomic<int> calls{0};
+std::atomic<bool> inside{false};
+std::atomic<bool> overlapped{false};
+std::atomic<bool> acknowledge{true};
+
+void counting_handler()
+{
+    if (inside.exchange(true)) overlapped = true;
+    ++calls;
+    pc::sleep_ns(200'000);
+    inside = false;
+    if (acknowledge) pc::out8(0x20, 0x20);
+}
+
+bool wait_for(int n, int ms = 1000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (calls < n && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return calls >= n;
+}
+
+struct Interrupts : ::testing::Test {
+    void SetUp() override
+    {
+        calls = 0;
+        overlapped = false;
+        acknowledge = true;
+        old = pc::get_vector(0x0C);
+        pc::set_vector(0x0C, counting_handler);
+        pc::out8(0x21, static_cast<uint8_t>(pc::in8(0x21) & ~0x10));
+    }
+    void TearDown() override
+    {
+        pc::out8(0x21, static_cast<uint8_t>(pc::in8(0x21) | 0x10));
+        pc::set_vector(0x0C, old);
+        while (pc::Machine::get().pic().in_service() & 0x10) pc::out8(0x20, 0x20);
+    }
+    pc::Handler old = nullptr;
+};
+
+TEST_F(Interrupts, IrqGoesToVector8PlusN)
+{
+    pc::Machine::get().pic().raise(4);
+    EXPECT_TRUE(wait_for(1));
+}
+
+TEST_F(Interrupts, MaskedIrqWaitsUntilUnmasked)
+{
+    pc::out8(0x21, static_cast<uint8_t>(pc::in8(0x21) | 0x10));
+    pc::Machine::get().pic().raise(4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(calls, 0);
+    pc::out8(0x21, static_cast<uint8_t>(pc::in8(0x21) & ~0x10));
+    EXPECT_TRUE(wait_for(1));
+}
+
+TEST_F(Interrupts, CliKeepsHandlersOutAndNestedCliIsANoOp)
+{
+    pc::cli();
+    pc::cli();
+    EXPECT_FALSE(pc::interrupts_enabled());
+    pc::Machine::get().pic().raise(4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(calls, 0) << "a handler ran inside a cli section";
+    pc::sti();
+    EXPECT_TRUE(pc::interrupts_enabled());
+    EXPECT_TRUE(wait_for(1));
+}
+
+TEST_F(Interrupts, WithoutEndOfInterruptNoFurtherIrqIsDelivered)
+{
+    acknowledge = false;
+    pc::Machine::get().pic().raise(4);
+    ASSERT_TRUE(wait_for(1));
+    pc::Machine::get().pic().raise(4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(pc::Machine::get().pic().in_service() & 0x10);
+    pc::out8(0x20, 0x20);  // the non-specific EOI frees the line
+    EXPECT_TRUE(wait_for(2));
+}
+
+TEST_F(Interrupts, HandlersNeverOverlapEachOtherOrTheProgramsCliSections)
+{
+    std::atomic<bool> stop{false};
+    std::thread device([&] {
+        while (!stop) {
+            pc::Machine::get().pic().raise(4);
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        pc::cli();
+        EXPECT_FALSE(inside.load()) << "handler running inside cli";
+        pc::sleep_ns(20'000);
+        EXPECT_FALSE(inside.load()) << "handler running inside cli";
+        pc::sti();
+    }
+    stop = true;
+    device.join();
+    EXPECT_GT(calls, 0);
+    EXPECT_FALSE(overlapped);
+}
+
+TEST(SoftwareInterrupts, CallVectorRunsTheInstalledHandler)
+{
+    static int hits = 0;
+    pc::set_vector(0x80, [] { ++hits; });
+    pc::call_vector(0x80);
+    pc::call_vector(0x80);
+    EXPECT_EQ(hits, 2);
+    pc::set_vector(0x80, nullptr);
+    pc::call_vector(0x80);  // nothing installed: nothing happens
+    EXPECT_EQ(hits, 2);
+}
+
+TEST(Delay, DelayMsWaitsAtLeastThatLong)
+{
+    const uint64_t t0 = pc::now_ns();
+    pc::delay_ms(30);
+    EXPECT_GE(pc::now_ns() - t0, 30'000'000u);
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The VGA model driven through its ports and memory as a program drives it.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "pc/clock.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+
+namespace {
+
+pc::Vga& vga() { return pc::Machine::get().vga(); }
+
+void unchained_mode()
+{
+    pc::bios_set_mode(0x13);
+    pc::out16(0x3C4, 0x0604);
+    pc::out16(0x3D4, 0x0014);
+    pc::out16(0x3D4, 0xE317);
+    pc::out16(0x3C4, 0x0F02);
+    pc::vram_fill(0, 0, 65536);
+}
+
+void set_start(uint16_t start)
+{
+    pc::out16(0x3D4, static_cast<uint16_t>((start & 0xFF00) | 0x0C));
+    pc::out16(0x3D4, static_cast<uint16_t>(((start & 0xFF) << 8) | 0x0D));
+}
+
+TEST(Vga, ModeSet13IsChainedWithTheDefaultPaletteAndClearedMemory)
+{
+    pc::bios_set_mode(0x13);
+    pc::vram_write(1234, 77);
+    pc::bios_set_mode(0x13);
+    EXPECT_EQ(pc::vram_read(1234), 0) << "mode set clears memory";
+    pc::vram_write(321, 9);  // pixel (1, 1)
+    pc::bios_set_mode(0x93);  // bit 7: memory kept
+    EXPECT_EQ(pc::vram_read(321), 9);
+    // Chain-4: the low two address bits pick the plane.
+    EXPECT_EQ(vga().plane(1, 320), 9);
+    const pc::Picture pic = vga().picture(true);
+    ASSERT_TRUE(pic.graphics);
+    EXPECT_EQ(pic.width, 320);
+    EXPECT_EQ(pic.height, 200);
+    EXPECT_EQ(pic.at(1, 1), 9);
+    struct Rgb { int i, r, g, b; };
+    for (Rgb c : {Rgb{0, 0, 0, 0}, Rgb{1, 0, 0, 42}, Rgb{3, 0, 42, 42}, Rgb{4, 42, 0, 0}, Rgb{6, 42, 21, 0},
+                  Rgb{7, 42, 42, 42}, Rgb{8, 21, 21, 21}, Rgb{9, 21, 21, 63}, Rgb{14, 63, 63, 21}, Rgb{15, 63, 63, 63}}) {
+        int r, g, b;
+        pc::bios_get_dac(c.i, &r, &g, &b);
+        EXPECT_EQ(r, c.r) << "entry " << c.i;
+        EXPECT_EQ(g, c.g) << "entry " << c.i;
+        EXPECT_EQ(b, c.b) << "entry " << c.i;
+    }
+}
+
+TEST(Vga, UnchainedPagesThroughTheMapMaskAndDisplayStart)
+{
+    unchained_mode();
+    // Pixel (x, y) of page p: plane x mod 4, offset 16000 p + 80 y + x / 4.
+    auto put = [](int page, int x, int y, uint8_t c) {
+        pc::out16(0x3C4, static_cast<uint16_t>(((1 << (x & 3)) << 8) | 2));
+        pc::vram_write(static_cast<uint16_t>(16000 * page + 80 * y + x / 4), c);
+    };
+    put(1, 5, 3, 42);
+    put(1, 6, 3, 43);
+    EXPECT_EQ(vga().plane(1, 16000 + 240 + 1), 42);
+    EXPECT_EQ(vga().plane(2, 16000 + 240 + 1), 43);
+    EXPECT_EQ(vga().plane(0, 16000 + 240 + 1), 0);
+    // Read map select picks the plane a read returns.
+    pc::out16(0x3CE, 0x0204);
+    EXPECT_EQ(pc::vram_read(16000 + 241), 43);
+
+    set_start(16000);
+    pc::Picture pic = vga().picture(true);
+    EXPECT_EQ(pic.at(5, 3), 42);
+    EXPECT_EQ(pic.at(6, 3), 43);
+    EXPECT_EQ(pic.at(4, 3), 0);
+}
+
+TEST(Vga, LatchCopyInWriteMode1AndBitMaskZero)
+{
+    unchained_mode();
+    pc::out16(0x3C4, 0x0F02);
+    for (int p = 0; p < 4; ++p) {
+        pc::out16(0x3C4, static_cast<uint16_t>(((1 << p) << 8) | 2));
+        pc::vram_write(100, static_cast<uint8_t>(10 + p));
+    }
+    // Write mode 1: the latches loaded by the read go to every enabled plane.
+    pc::out16(0x3C4, 0x0F02);
+    pc::out16(0x3CE, 0x4105);
+    (void)pc::vram_read(100);
+    pc::vram_write(32100, 0xEE);
+    pc::out16(0x3CE, 0x4005);
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(vga().plane(p, 32100), 10 + p);
+    // Write mode 0 with bit mask 0: the latches too, whatever is written.
+    pc::out16(0x3C4, 0x0502);  // planes 0 and 2 only
+    pc::out16(0x3CE, 0x0008);
+    (void)pc::vram_read(100);
+    pc::vram_write(48100, 0x55);
+    pc::out16(0x3CE, 0xFF08);
+    EXPECT_EQ(vga().plane(0, 48100), 10);
+    EXPECT_EQ(vga().plane(1, 48100), 0);
+    EXPECT_EQ(vga().plane(2, 48100), 12);
+    EXPECT_EQ(vga().plane(3, 48100), 0);
+    // The latches hold what the last read loaded.
+    EXPECT_EQ(vga().latch(3), 13);
+}
+
+TEST(Vga, WriteMode0SetResetAndLogicalFunctions)
+{
+    unchained_mode();
+    pc::out16(0x3C4, 0x0F02);
+    pc::vram_write(10, 0xF0);
+    pc::out16(0x3CE, 0x0803);  // function AND
+    (void)pc::vram_read(10);
+    pc::vram_write(10, 0x3C);
+    EXPECT_EQ(vga().plane(0, 10), 0x30);
+    pc::out16(0x3CE, 0x0003);
+    pc::out16(0x3CE, 0x0500);  // set/reset value: planes 0 and 2
+    pc::out16(0x3CE, 0x0F01);  // enabled for all planes
+    pc::vram_write(11, 0x12);
+    pc::out16(0x3CE, 0x0001);
+    EXPECT_EQ(vga().plane(0, 11), 0xFF);
+    EXPECT_EQ(vga().plane(1, 11), 0x00);
+    EXPECT_EQ(vga().plane(2, 11), 0xFF);
+}
+
+TEST(Vga, DisplayStartIsTakenAtTheStartOfRetrace)
+{
+    unchained_mode();
+    set_start(0);
+    // Wait for a retrace so that the shown start is settled.
+    while (!(pc::in8(0x3DA) & 8)) {}
+    while (pc::in8(0x3DA) & 8) {}
+    ASSERT_EQ(vga().shown_start(), 0);
+    const uint64_t frame = pc::Vga::frame_at(pc::now_ns());
+    set_start(32000);
+    if (pc::Vga::frame_at(pc::now_ns()) == frame) {
+        EXPECT_EQ(vga().shown_start(), 0) << "not before the retrace";
+    }
+    EXPECT_EQ(vga().start_register(), 32000);
+    while (!(pc::in8(0x3DA) & 8)) {}
+    EXPECT_EQ(vga().shown_start(), 32000);
+}
+
+TEST(Vga, RetraceBitComesSeventyTimesASecond)
+{
+    // Count retrace starts over a quarter of a second: 17 or 18 at 70 Hz.
+    const uint64_t end = pc::now_ns() + 250'000'000;
+    int starts = 0;
+    bool in = (pc::in8(0x3DA) & 8) != 0;
+    while (pc::now_ns() < end) {
+        const bool now = (pc::in8(0x3DA) & 8) != 0;
+        if (now && !in) ++starts;
+        in = now;
+    }
+    EXPECT_GE(starts, 16);
+    EXPECT_LE(starts, 19);
+}
+
+TEST(Vga, DacPortsSetAndReadTriples)
+{
+    pc::bios_set_mode(0x13);
+    pc::out8(0x3C8, 200);
+    pc::out8(0x3C9, 1);
+    pc::out8(0x3C9, 2);
+    pc::out8(0x3C9, 0x7F);  // six bits only
+    pc::out8(0x3C9, 4);     // auto-increment into entry 201
+    pc::out8(0x3C7, 200);
+    EXPECT_EQ(pc::in8(0x3C9), 1);
+    EXPECT_EQ(pc::in8(0x3C9), 2);
+    EXPECT_EQ(pc::in8(0x3C9), 0x3F);
+    EXPECT_EQ(pc::in8(0x3C9), 4);
+    pc::bios_set_dac(7, 10, 20, 30);
+    int r, g, b;
+    pc::bios_get_dac(7, &r, &g, &b);
+    EXPECT_EQ(r * 10000 + g * 100 + b, 102030);
+}
+
+TEST(Vga, TextModeShowsNoPicture)
+{
+    pc::bios_set_mode(0x13);
+    pc::bios_set_mode(3);
+    EXPECT_FALSE(vga().picture().graphics);
+    pc::Regs r;
+    r.ax = 0x0F00;
+    pc::int86(0x10, r);
+    EXPECT_EQ(r.al(), 3);
+}
+
+TEST(Vga, UnknownPortsReadFFAndIgnoreWrites)
+{
+    pc::out8(0x2A0, 5);
+    EXPECT_EQ(pc::in8(0x2A0), 0xFF);
+}
+
+}  // namespace
