@@ -39,18 +39,21 @@ Machine::Machine() : program_thread_(std::this_thread::get_id())
     for (auto& v : vectors_) v.store(nullptr);
     vectors_[8].store(&bios_timer_handler);
     attach(0x20, 0x21, &pic_);
+    attach(0x40, 0x43, &pit_);
     attach(0x3C0, 0x3CF, &vga_);
     attach(0x3D4, 0x3D5, &vga_);
     attach(0x3DA, 0x3DA, &vga_);
     host_ = std::make_unique<Host>(*this);
     install_devices(*this);
     delivery_ = std::thread([this] { deliver_loop(); });
+    pit_.start();
     std::atexit(shutdown_at_exit);
 }
 
 void Machine::shutdown()
 {
     if (down_.exchange(true)) return;
+    pit_.stop();
     pic_.stop();
     if (delivery_.joinable()) {
         if (std::this_thread::get_id() == delivery_.get_id()) delivery_.detach();
@@ -66,6 +69,7 @@ void Machine::attach(uint16_t first, uint16_t last, IoDevice* device)
 
 uint8_t Machine::in8(uint16_t port)
 {
+    if ((port & 0x3FF) == 0x3DA) retrace_poll();
     IoDevice* d = ports_[port & 0x3FF];
     return d ? d->in(port & 0x3FF) : 0xFF;
 }
@@ -142,6 +146,21 @@ void Machine::idle_poll()
     // A poll within a millisecond of the last empty one is a polling loop.
     if (now - last_idle_poll_ < 1'000'000) sleep_ns(1'000'000);
     last_idle_poll_ = now_ns();
+}
+
+void Machine::retrace_poll()
+{
+    // A program waiting for the retrace polls the status register in a tight
+    // loop: show the picture meanwhile, and sleep through most of the frame.
+    if (!on_program_thread()) return;
+    const uint64_t now = now_ns();
+    const bool tight = now - last_retrace_poll_ < 50'000;
+    last_retrace_poll_ = now;
+    if (!tight) return;
+    service();
+    const uint64_t phase = now % Vga::frame_ns;
+    if (phase >= Vga::retrace_ns && Vga::frame_ns - phase > 1'500'000) sleep_ns(Vga::frame_ns - phase - 1'000'000);
+    last_retrace_poll_ = now_ns();
 }
 
 void Machine::delay_ms(unsigned ms)

@@ -14,6 +14,7 @@
 #include "pc/mouse.h"
 #include "pc/pc.h"
 #include "pc/pic.h"
+#include "pc/pit.h"
 #include "pc/vga.h"
 
 namespace pc {
@@ -30,6 +31,7 @@ public:
 
     Pic& pic() { return pic_; }
     Vga& vga() { return vga_; }
+    Pit& pit() { return pit_; }
     Keyboard& keyboard() { return keyboard_; }
     Mouse& mouse() { return mouse_; }
     Host& host() { return *host_; }
@@ -74,9 +76,11 @@ private:
     void keyboard_service(Regs& regs);
     void mouse_service(Regs& regs);
     void set_video_mode(int mode);
+    void retrace_poll();
     bool on_program_thread() const { return std::this_thread::get_id() == program_thread_; }
 
     Pic pic_;
+    Pit pit_{pic_};
     Vga vga_;
     Keyboard keyboard_;
     Mouse mouse_;
@@ -96,6 +100,7 @@ private:
     std::thread delivery_;
     std::atomic<bool> down_{false};
     uint64_t last_idle_poll_ = 0;
+    uint64_t last_retrace_poll_ = 0;
     int mouse_cursor_hidden_ = 1;
 };
 
