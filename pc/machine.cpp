@@ -40,6 +40,7 @@ Machine::Machine() : program_thread_(std::this_thread::get_id())
     vectors_[8].store(&bios_timer_handler);
     attach(0x20, 0x21, &pic_);
     attach(0x40, 0x43, &pit_);
+    attach(0x201, 0x201, &game_port_);
     attach(0x3C0, 0x3CF, &vga_);
     attach(0x3D4, 0x3D5, &vga_);
     attach(0x3DA, 0x3DA, &vga_);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "pc/gameport.h"
 #include "pc/io_device.h"
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
@@ -32,6 +33,7 @@ public:
     Pic& pic() { return pic_; }
     Vga& vga() { return vga_; }
     Pit& pit() { return pit_; }
+    GamePort& game_port() { return game_port_; }
     Keyboard& keyboard() { return keyboard_; }
     Mouse& mouse() { return mouse_; }
     Host& host() { return *host_; }
@@ -82,6 +84,7 @@ private:
     Pic pic_;
     Pit pit_{pic_};
     Vga vga_;
+    GamePort game_port_;
     Keyboard keyboard_;
     Mouse mouse_;
     std::unique_ptr<Host> host_;

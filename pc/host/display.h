@@ -12,14 +12,15 @@ namespace pc {
 
 class Keyboard;
 class Mouse;
+class GamePort;
 
 class Display {
 public:
     virtual ~Display() = default;
     virtual void present(const Picture& picture) = 0;
-    // Window events: keys into the keyboard, pointer into the mouse. Returns
-    // the number of close requests seen.
-    virtual int pump(Keyboard& keyboard, Mouse& mouse) = 0;
+    // Window events: keys into the keyboard, pointer into the mouse, a host
+    // joystick onto the game port. Returns the number of close requests seen.
+    virtual int pump(Keyboard& keyboard, Mouse& mouse, GamePort& game_port) = 0;
 };
 
 // Opens the window; nullptr with `error` set when no display can be reached

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pc/gameport.h"
 #include "pc/host/display.h"
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
@@ -64,6 +65,11 @@ public:
         }
         SDL_ShowCursor(SDL_DISABLE);
         SDL_StartTextInput();
+        // Host joysticks become the game port's sticks, when there are any.
+        if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
+            joystick_ = true;
+            for (int i = 0; i < 2 && i < SDL_NumJoysticks(); ++i) sticks_[i] = SDL_JoystickOpen(i);
+        }
         return true;
     }
 
@@ -73,6 +79,9 @@ public:
         if (page_) SDL_DestroyTexture(page_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
+        for (SDL_Joystick* j : sticks_)
+            if (j) SDL_JoystickClose(j);
+        if (joystick_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
         if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -106,7 +115,7 @@ public:
         SDL_RenderPresent(renderer_);
     }
 
-    int pump(Keyboard& keyboard, Mouse& mouse) override
+    int pump(Keyboard& keyboard, Mouse& mouse, GamePort& game_port) override
     {
         int closes = 0;
         SDL_Event e;
@@ -144,6 +153,13 @@ public:
             }
         }
         keyboard.set_held(flags_of(static_cast<Uint16>(SDL_GetModState())));
+        for (int i = 0; i < 2; ++i) {
+            SDL_Joystick* j = sticks_[i];
+            if (!j) continue;
+            const int buttons = (SDL_JoystickGetButton(j, 0) ? 1 : 0) | (SDL_JoystickGetButton(j, 1) ? 2 : 0);
+            game_port.set_stick(i, true, SDL_JoystickGetAxis(j, 0) / 32767.0, SDL_JoystickGetAxis(j, 1) / 32767.0,
+                                buttons);
+        }
         return closes;
     }
 
@@ -224,6 +240,8 @@ private:
     SDL_Texture* page_ = nullptr;
     SDL_Texture* target_ = nullptr;
     bool video_ = false;
+    bool joystick_ = false;
+    SDL_Joystick* sticks_[2] = {nullptr, nullptr};
     bool fullscreen_ = false;
     int scale_ = 3;
     int width_ = 0, height_ = 0;

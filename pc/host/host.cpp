@@ -50,7 +50,7 @@ struct Host::Impl {
         last_pump = now;
         if (terminal) terminal->poll(machine.keyboard());
         if (display) {
-            const int closes = display->pump(machine.keyboard(), machine.mouse());
+            const int closes = display->pump(machine.keyboard(), machine.mouse(), machine.game_port());
             for (int i = 0; i < closes; ++i) window_closed(now);
         }
     }
