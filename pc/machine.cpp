@@ -41,10 +41,12 @@ Machine::Machine() : program_thread_(std::this_thread::get_id())
     attach(0x20, 0x21, &pic_);
     attach(0x40, 0x43, &pit_);
     attach(0x201, 0x201, &game_port_);
+    attach(0x378, 0x37A, &lpt1_);
     attach(0x3C0, 0x3CF, &vga_);
     attach(0x3D4, 0x3D5, &vga_);
     attach(0x3DA, 0x3DA, &vga_);
     host_ = std::make_unique<Host>(*this);
+    lpt1_.attach(host_->make_lpt_backend());
     install_devices(*this);
     delivery_ = std::thread([this] { deliver_loop(); });
     pit_.start();

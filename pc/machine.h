@@ -12,6 +12,7 @@
 #include "pc/gameport.h"
 #include "pc/io_device.h"
 #include "pc/keyboard.h"
+#include "pc/lpt.h"
 #include "pc/mouse.h"
 #include "pc/pc.h"
 #include "pc/pic.h"
@@ -34,6 +35,7 @@ public:
     Vga& vga() { return vga_; }
     Pit& pit() { return pit_; }
     GamePort& game_port() { return game_port_; }
+    ParallelPort& lpt1() { return lpt1_; }
     Keyboard& keyboard() { return keyboard_; }
     Mouse& mouse() { return mouse_; }
     Host& host() { return *host_; }
@@ -85,6 +87,7 @@ private:
     Pit pit_{pic_};
     Vga vga_;
     GamePort game_port_;
+    ParallelPort lpt1_;
     Keyboard keyboard_;
     Mouse mouse_;
     std::unique_ptr<Host> host_;

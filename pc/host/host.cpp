@@ -12,10 +12,12 @@
 
 #include "pc/clock.h"
 #include "pc/host/display.h"
+#include "pc/host/lpt_ppdev.h"
 #include "pc/host/script.h"
 #include "pc/host/snapshot.h"
 #include "pc/host/terminal.h"
 #include "pc/machine.h"
+#include "pc/power_glove.h"
 
 namespace pc {
 
@@ -198,6 +200,40 @@ std::optional<GloveSample> Host::script_glove() const
 {
     std::lock_guard lock(impl_->glove_mutex);
     return impl_->glove;
+}
+
+GloveSample Host::glove_now() const
+{
+    if (auto g = script_glove()) return *g;
+    return GloveSample{};
+}
+
+std::unique_ptr<LptBackend> Host::make_lpt_backend()
+{
+    const std::string& what = settings_.lpt1;
+    if (what == "none") return std::make_unique<NoLptDevice>();
+    if (what == "glove") {
+        return std::make_unique<PowerGlove>(
+            [this] {
+                const GloveSample s = glove_now();
+                GloveBytes b;
+                b.x = static_cast<int8_t>(s.x);
+                b.y = static_cast<int8_t>(s.y);
+                b.z = static_cast<int8_t>(s.z);
+                b.rot = static_cast<uint8_t>(s.rot);
+                b.fingers = static_cast<uint8_t>(s.fingers);
+                b.keys = static_cast<uint8_t>(s.keys);
+                return b;
+            },
+            [] { return now_ns(); });
+    }
+    std::string error;
+    auto port = open_ppdev(what, &error);
+    if (!port) {
+        std::fprintf(stderr, "deskvr: DESKVR_LPT1='%s': %s; nothing attached\n", what.c_str(), error.c_str());
+        return std::make_unique<NoLptDevice>();
+    }
+    return port;
 }
 
 bool Host::snap(const std::string& path) { return impl_->snap(path); }

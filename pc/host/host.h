@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pc/host/settings.h"
+#include "pc/lpt.h"
 
 namespace pc {
 
@@ -43,6 +44,12 @@ public:
 
     // The last glove sample a script gave, if any (for the glove simulation).
     std::optional<GloveSample> script_glove() const;
+    // The simulated glove's state now: the script's sample when it gave one,
+    // else the glove simulation's.
+    GloveSample glove_now() const;
+
+    // What DESKVR_LPT1 puts on the parallel port's cable.
+    std::unique_ptr<LptBackend> make_lpt_backend();
 
     // Writes the picture on screen to a .pcx or .png file; false with a
     // message on the error stream when it cannot.
