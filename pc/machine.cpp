@@ -1,5 +1,6 @@
 #include "pc/machine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -303,9 +304,11 @@ void Machine::mouse_service(Regs& regs)
         service();
         mouse_.get_state(&x, &y, &b);
         const int width = video_mode_ == 0x13 ? 320 : 640;
+        const int rows = video_mode_ == 0x10 ? 350 : 200;
+        // The pointer never leaves the driver's range, wherever it was put.
         regs.bx = static_cast<uint16_t>(b);
-        regs.cx = static_cast<uint16_t>(x * 640 / width);
-        regs.dx = static_cast<uint16_t>(y);
+        regs.cx = static_cast<uint16_t>(std::clamp(x * 640 / width, 0, 639));
+        regs.dx = static_cast<uint16_t>(std::clamp(y, 0, rows - 1));
         host_->mouse_read();
         break;
     }

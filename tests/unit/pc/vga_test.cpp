@@ -1,6 +1,7 @@
 // The VGA model driven through its ports and memory as a program drives it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "pc/clock.h"
@@ -144,19 +145,24 @@ TEST(Vga, DisplayStartIsTakenAtTheStartOfRetrace)
     EXPECT_EQ(vga().shown_start(), 32000);
 }
 
-TEST(Vga, RetraceBitComesSeventyTimesASecond)
+TEST(Vga, RetraceBeginsSeventyTimesASecond)
 {
-    // Count retrace starts over a quarter of a second: 17 or 18 at 70 Hz.
-    const uint64_t end = pc::now_ns() + 250'000'000;
-    int starts = 0;
-    bool in = (pc::in8(0x3DA) & 8) != 0;
-    while (pc::now_ns() < end) {
-        const bool now = (pc::in8(0x3DA) & 8) != 0;
-        if (now && !in) ++starts;
-        in = now;
+    // Time from one retrace start to the next, as a vsync loop sees it. A
+    // busy machine may make a wait miss a frame, so the shortest of a few
+    // intervals is the frame period.
+    auto next_start = [] {
+        while (pc::in8(0x3DA) & 8) {}
+        while (!(pc::in8(0x3DA) & 8)) {}
+        return pc::now_ns();
+    };
+    uint64_t t = next_start(), shortest = ~0ull;
+    for (int i = 0; i < 8; ++i) {
+        const uint64_t u = next_start();
+        shortest = std::min(shortest, u - t);
+        t = u;
     }
-    EXPECT_GE(starts, 16);
-    EXPECT_LE(starts, 19);
+    EXPECT_GT(shortest, 13'800'000u);
+    EXPECT_LT(shortest, 14'800'000u);
 }
 
 TEST(Vga, DacPortsSetAndReadTriples)
