@@ -12,6 +12,7 @@
 
 #include "pc/clock.h"
 #include "pc/host/display.h"
+#include "pc/host/glove_sim.h"
 #include "pc/host/lpt_ppdev.h"
 #include "pc/host/script.h"
 #include "pc/host/snapshot.h"
@@ -36,6 +37,7 @@ struct Host::Impl {
 
     mutable std::mutex glove_mutex;
     std::optional<GloveSample> glove;
+    GloveSim glove_sim;
 
     std::mutex watch_mutex;
     std::condition_variable watch_cv;
@@ -126,6 +128,7 @@ struct Host::Impl {
 Host::Host(Machine& machine) : settings_(Settings::from_environment()), impl_(new Impl(machine, settings_))
 {
     impl_->terminal = std::make_unique<Terminal>();
+    impl_->glove_sim = GloveSim::from_setting(settings_.glove);
     if (!settings_.script.empty()) impl_->load_script(settings_.script);
     if (settings_.timeout_s > 0) impl_->start_watchdog(settings_.timeout_s);
 }
@@ -205,7 +208,7 @@ std::optional<GloveSample> Host::script_glove() const
 GloveSample Host::glove_now() const
 {
     if (auto g = script_glove()) return *g;
-    return GloveSample{};
+    return impl_->glove_sim.sample(now_ns());
 }
 
 std::unique_ptr<LptBackend> Host::make_lpt_backend()

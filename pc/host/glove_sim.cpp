@@ -1,0 +1,134 @@
+#include "pc/host/glove_sim.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace pc {
+
+namespace {
+
+constexpr double two_pi = 6.283185307179586;
+
+int rounded(double v) { return static_cast<int>(std::lround(v)); }
+
+// A bend that rises from 0 to 3 in the first quarter of its span, holds, and
+// falls back in the last quarter; u runs from 0 to 1.
+int bend(double u)
+{
+    const double ramp = std::fmin(1.0, std::fmin(u * 4.0, (1.0 - u) * 4.0));
+    return rounded(3.0 * std::fmax(0.0, ramp));
+}
+
+// One integer field of a sample line; false when it is not a number from
+// -128 to 255.
+bool read_field(const char*& p, int* out)
+{
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!*p) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(p, &end, 0);
+    if (end == p || errno || v < -128 || v > 255) return false;
+    if (*end && *end != ' ' && *end != '\t' && *end != '\r') return false;
+    p = end;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+GloveSample wave_sample(uint64_t t_ns)
+{
+    const double t = static_cast<double>(t_ns) * 1e-9;
+    GloveSample g;
+    g.x = rounded(30.0 * std::sin(two_pi * t / 7.0));
+    g.y = rounded(20.0 * std::sin(two_pi * t / 5.0 + 1.0));
+    g.z = rounded(5.0 + 15.0 * std::sin(two_pi * t / 9.0));
+    g.rot = (12 + rounded(2.4 * std::sin(two_pi * t / 6.0))) % 12;
+    // A 10 s cycle: thumb, index, middle and ring finger bend in turn for
+    // 2 s each, then the whole hand closes for 2 s.
+    const double phase = std::fmod(t, 10.0);
+    const int slot = static_cast<int>(phase / 2.0);
+    const int b = bend(std::fmod(phase, 2.0) / 2.0);
+    int bends[4] = {0, 0, 0, 0};
+    if (slot < 4) bends[slot] = b;
+    else bends[0] = bends[1] = bends[2] = bends[3] = b;
+    g.fingers = pack_fingers(bends[0], bends[1], bends[2], bends[3]);
+    g.keys = 0xFF;
+    return g;
+}
+
+std::vector<GloveSample> GloveSim::parse_samples(const std::string& text,
+                                                 const std::function<void(const std::string&)>& error)
+{
+    std::vector<GloveSample> out;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const char* p = line.c_str();
+        while (*p == ' ' || *p == '\t') ++p;
+        if (!*p || *p == '#' || *p == '\r') continue;
+        GloveSample g;
+        int* fields[6] = {&g.x, &g.y, &g.z, &g.rot, &g.fingers, &g.keys};
+        bool ok = true;
+        for (int* f : fields) ok = ok && read_field(p, f);
+        while (ok && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
+        if (!ok || *p) {
+            error("line " + std::to_string(number) + ": not six numbers x y z rot fingers keys from -128 to 255");
+            continue;
+        }
+        out.push_back(g);
+    }
+    return out;
+}
+
+GloveSim GloveSim::from_samples(std::vector<GloveSample> samples)
+{
+    GloveSim sim(samples.empty() ? Kind::still : Kind::file);
+    sim.samples_ = std::move(samples);
+    return sim;
+}
+
+GloveSim GloveSim::from_setting(const std::string& setting, const char* variable)
+{
+    if (setting == "still") return GloveSim(Kind::still);
+    if (setting.rfind("file:", 0) != 0) return GloveSim(Kind::wave);
+    const std::string path = setting.substr(5);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "deskvr: %s='%s': cannot read the file; the glove is held still\n", variable,
+                     setting.c_str());
+        return GloveSim(Kind::still);
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    auto samples = parse_samples(text.str(), [&](const std::string& e) {
+        std::fprintf(stderr, "deskvr: %s='%s': %s (skipped)\n", variable, setting.c_str(), e.c_str());
+    });
+    if (samples.empty())
+        std::fprintf(stderr, "deskvr: %s='%s': no glove samples in the file; the glove is held still\n", variable,
+                     setting.c_str());
+    return from_samples(std::move(samples));
+}
+
+GloveSample GloveSim::sample(uint64_t t_ns) const
+{
+    if (override_)
+        if (std::optional<GloveSample> s = override_()) return *s;
+    switch (kind_) {
+    case Kind::wave: return wave_sample(t_ns);
+    case Kind::file:
+        if (!samples_.empty()) return samples_[(t_ns / file_line_ns) % samples_.size()];
+        return GloveSample{};
+    case Kind::still:
+    default: return GloveSample{};
+    }
+}
+
+}  // namespace pc

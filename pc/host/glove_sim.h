@@ -1,0 +1,65 @@
+// The simulated Power Glove behind the simulated glove box and the
+// parallel-port glove: a smooth repeating motion (`wave`), a hand held
+// still (`still`), or samples replayed from a file (`file:PATH`). A glove
+// line of an input script takes over while it is there.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/host/host.h"
+
+namespace pc {
+
+class GloveSim {
+public:
+    enum class Kind { wave, still, file };
+    // The glove sample a script gave, if any; it wins over the simulation.
+    using Override = std::function<std::optional<GloveSample>()>;
+
+    // A replayed file shows each of its lines for this long, in a loop.
+    static constexpr uint64_t file_line_ns = 20'000'000;
+
+    GloveSim() = default;
+    explicit GloveSim(Kind kind) : kind_(kind) {}
+    // From a setting word: wave, still or file:PATH. A file that cannot be
+    // read, or holds no sample, is reported on the error stream in one line
+    // naming `variable`, and the glove is held still.
+    static GloveSim from_setting(const std::string& setting, const char* variable = "DESKVR_GLOVE");
+    // Replays the given samples (none: still).
+    static GloveSim from_samples(std::vector<GloveSample> samples);
+
+    void set_override(Override override) { override_ = std::move(override); }
+
+    // The glove at t nanoseconds on the machine's clock.
+    GloveSample sample(uint64_t t_ns) const;
+    Kind kind() const { return kind_; }
+
+    // Reads the lines of a sample file: "x y z rot fingers keys" each,
+    // decimal or 0x hexadecimal, from -128 to 255; blank lines and lines
+    // starting with '#' are skipped. A line that does not read is passed to
+    // `error` with its number and left out.
+    static std::vector<GloveSample> parse_samples(const std::string& text,
+                                                  const std::function<void(const std::string&)>& error);
+
+private:
+    Kind kind_ = Kind::wave;
+    std::vector<GloveSample> samples_;
+    Override override_;
+};
+
+// The `wave` motion at t nanoseconds: x within ±30, y within ±20, z from
+// -10 to 20, the wrist rolling two steps either way, the fingers bending in
+// turn and then closing into a fist; keys 0xFF (none held).
+GloveSample wave_sample(uint64_t t_ns);
+
+// The fingers byte of four bends 0 (straight) to 3 (bent).
+constexpr int pack_fingers(int thumb, int index, int middle, int ring)
+{
+    return ((thumb & 3) << 6) | ((index & 3) << 4) | ((middle & 3) << 2) | (ring & 3);
+}
+
+}  // namespace pc

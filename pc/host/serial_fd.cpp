@@ -1,0 +1,306 @@
+#include "pc/host/serial_fd.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace pc {
+
+namespace {
+
+// Bytes handed to the UART ahead of its wire at most; the rest wait in the
+// kernel, as they would in a real line's buffers.
+constexpr size_t max_ahead = 32;
+
+// ---- termios restored on fatal signals ------------------------------------------
+
+struct SavedTty {
+    volatile sig_atomic_t used;
+    int fd;
+    struct termios termios;
+};
+constexpr int max_ttys = 4;
+SavedTty saved_ttys[max_ttys];
+std::mutex saved_mutex;
+
+constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGABRT, SIGSEGV, SIGFPE, SIGBUS};
+struct sigaction previous_actions[std::size(fatal_signals)];
+bool handlers_installed = false;
+
+void restore_ttys_and_reraise(int sig)
+{
+    for (SavedTty& s : saved_ttys)
+        if (s.used) tcsetattr(s.fd, TCSANOW, &s.termios);
+    for (size_t i = 0; i < std::size(fatal_signals); ++i) {
+        if (fatal_signals[i] != sig) continue;
+        const struct sigaction& old = previous_actions[i];
+        if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN) {
+            old.sa_handler(sig);  // whoever was there before (the terminal's restore) goes on
+            return;
+        }
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+int save_tty(int fd, const struct termios& t)
+{
+    std::lock_guard lock(saved_mutex);
+    if (!handlers_installed) {
+        handlers_installed = true;
+        for (size_t i = 0; i < std::size(fatal_signals); ++i) {
+            sigaction(fatal_signals[i], nullptr, &previous_actions[i]);
+            if (previous_actions[i].sa_handler == SIG_IGN) continue;
+            struct sigaction sa {};
+            sa.sa_handler = restore_ttys_and_reraise;
+            sigemptyset(&sa.sa_mask);
+            sigaction(fatal_signals[i], &sa, nullptr);
+        }
+    }
+    for (int i = 0; i < max_ttys; ++i)
+        if (!saved_ttys[i].used) {
+            saved_ttys[i].fd = fd;
+            saved_ttys[i].termios = t;
+            saved_ttys[i].used = 1;
+            return i;
+        }
+    return -1;
+}
+
+void restore_tty(int slot)
+{
+    std::lock_guard lock(saved_mutex);
+    SavedTty& s = saved_ttys[slot];
+    if (!s.used) return;
+    tcsetattr(s.fd, TCSANOW, &s.termios);
+    s.used = 0;
+}
+
+speed_t nearest_speed(uint32_t rate)
+{
+    struct Speed { uint32_t rate; speed_t code; };
+    static constexpr Speed speeds[] = {
+        {50, B50},       {75, B75},       {110, B110},     {134, B134},     {150, B150},     {200, B200},
+        {300, B300},     {600, B600},     {1200, B1200},   {1800, B1800},   {2400, B2400},   {4800, B4800},
+        {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+    };
+    speed_t best = B9600;
+    double best_ratio = 1e9;
+    for (const Speed& s : speeds) {
+        const double ratio = rate > s.rate ? double(rate) / s.rate : double(s.rate) / std::max<uint32_t>(rate, 1);
+        if (ratio < best_ratio) {
+            best_ratio = ratio;
+            best = s.code;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+// ---- the reader -------------------------------------------------------------------
+
+FdLine::FdLine(int fd, std::string port) : fd_(fd), port_(std::move(port))
+{
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+}
+
+FdLine::~FdLine()
+{
+    FdLine::stop();
+    for (int f : {wake_[0], wake_[1], fd_})
+        if (f >= 0) close(f);
+}
+
+void FdLine::start(LineReceiver* receiver)
+{
+    receiver_ = receiver;
+    if (thread_.joinable() || wake_[0] < 0) return;
+    char drain[16];
+    while (read(wake_[0], drain, sizeof drain) > 0) {
+    }
+    thread_ = std::thread([this] { run(); });
+}
+
+void FdLine::stop()
+{
+    if (thread_.joinable()) {
+        const char c = 1;
+        if (write(wake_[1], &c, 1) < 0) {
+        }
+        thread_.join();
+    }
+    receiver_ = nullptr;
+}
+
+void FdLine::transmit(uint8_t byte)
+{
+    // A full buffer on the far side loses the byte, as a line would.
+    for (int tries = 0; tries < 3; ++tries) {
+        if (write(fd_, &byte, 1) >= 0 || errno != EINTR) return;
+    }
+}
+
+void FdLine::run()
+{
+    uint8_t buf[max_ahead];
+    bool failed = false;
+    for (;;) {
+        LineReceiver* r = receiver_.load();
+        const size_t ahead = r ? r->backlog() : 0;
+        const bool room = r && !failed && ahead < max_ahead;
+        struct pollfd p[2] = {{wake_[0], POLLIN, 0}, {fd_, static_cast<short>(room ? POLLIN : 0), 0}};
+        // While the UART's wire is full, look again every millisecond.
+        const int n = poll(p, room ? 2 : 1, room || failed ? -1 : 1);
+        if (n < 0 && errno != EINTR) return;
+        if (p[0].revents) return;
+        if (!room) continue;
+        const char* why = "hung up";
+        if (p[1].revents & POLLIN) {
+            const ssize_t got = read(fd_, buf, max_ahead - ahead);
+            if (got > 0) {
+                r->receive(buf, static_cast<size_t>(got));
+                continue;
+            }
+            if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (got < 0) why = std::strerror(errno);
+        } else if (!(p[1].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            continue;
+        }
+        std::fprintf(stderr, "deskvr: %s: the line failed (%s); nothing more is received\n", port_.c_str(), why);
+        failed = true;
+    }
+}
+
+// ---- pseudo-terminal ----------------------------------------------------------------
+
+PtyLine::PtyLine(int master, int slave, std::string name, std::string port)
+    : FdLine(master, std::move(port)), slave_(slave), name_(std::move(name))
+{
+}
+
+PtyLine::~PtyLine()
+{
+    stop();
+    close(slave_);
+}
+
+std::unique_ptr<PtyLine> PtyLine::open(const std::string& port, std::string* error)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) {
+        *error = std::strerror(errno);
+        return nullptr;
+    }
+    char name[128];
+    if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
+        *error = std::strerror(errno);
+        close(master);
+        return nullptr;
+    }
+    const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        *error = std::strerror(errno);
+        close(master);
+        return nullptr;
+    }
+    struct termios t;
+    if (tcgetattr(slave, &t) == 0) {
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    return std::unique_ptr<PtyLine>(new PtyLine(master, slave, name, port));
+}
+
+// ---- host serial device ----------------------------------------------------------
+
+TtyLine::TtyLine(int fd, int slot, std::string port) : FdLine(fd, std::move(port)), slot_(slot) {}
+
+TtyLine::~TtyLine() { TtyLine::stop(); }
+
+std::unique_ptr<TtyLine> TtyLine::open(const std::string& path, const std::string& port, std::string* error)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return nullptr;
+    }
+    struct termios t;
+    if (tcgetattr(fd, &t) != 0) {
+        *error = std::strerror(errno);
+        close(fd);
+        return nullptr;
+    }
+    const int slot = save_tty(fd, t);
+    if (slot < 0) {
+        *error = "too many serial devices open";
+        close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<TtyLine>(new TtyLine(fd, slot, port));
+}
+
+void TtyLine::stop()
+{
+    FdLine::stop();
+    if (slot_ >= 0) restore_tty(slot_);
+    slot_ = -1;
+}
+
+void line_termios(const LineSettings& s, struct termios* t)
+{
+    cfmakeraw(t);
+    t->c_cflag &= static_cast<tcflag_t>(~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS));
+    constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+    t->c_cflag |= sizes[s.data_bits() - 5] | CLOCAL | CREAD;
+    if (s.stop_half_bits() > 2) t->c_cflag |= CSTOPB;
+    if (s.parity()) {
+        t->c_cflag |= PARENB;
+        if (s.stick_parity()) t->c_cflag |= CMSPAR | (s.even_parity() ? 0 : PARODD);  // space or mark
+        else if (!s.even_parity()) t->c_cflag |= PARODD;
+    }
+    t->c_cc[VMIN] = 0;
+    t->c_cc[VTIME] = 0;
+    const speed_t speed = nearest_speed(s.bit_rate());
+    cfsetispeed(t, speed);
+    cfsetospeed(t, speed);
+}
+
+void TtyLine::settings_changed(const LineSettings& s)
+{
+    struct termios t;
+    if (tcgetattr(fd(), &t) != 0) return;
+    line_termios(s, &t);
+    tcsetattr(fd(), TCSANOW, &t);
+    int bits = 0;
+    if (ioctl(fd(), TIOCMGET, &bits) == 0) {
+        bits = (bits & ~(TIOCM_DTR | TIOCM_RTS)) | (s.dtr ? TIOCM_DTR : 0) | (s.rts ? TIOCM_RTS : 0);
+        ioctl(fd(), TIOCMSET, &bits);
+    }
+    ioctl(fd(), s.break_on() ? TIOCSBRK : TIOCCBRK);
+}
+
+uint8_t TtyLine::modem_status()
+{
+    int bits = 0;
+    if (ioctl(fd(), TIOCMGET, &bits) != 0) return 0;
+    uint8_t v = 0;
+    if (bits & TIOCM_CTS) v |= modem_cts;
+    if (bits & TIOCM_DSR) v |= modem_dsr;
+    if (bits & TIOCM_RNG) v |= modem_ri;
+    if (bits & TIOCM_CAR) v |= modem_dcd;
+    return v;
+}
+
+}  // namespace pc

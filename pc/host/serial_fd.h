@@ -1,0 +1,80 @@
+// Serial lines that end in a host file descriptor: a pseudo-terminal for an
+// outside program, or a host serial device driven with termios.
+#pragma once
+
+#include <termios.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "pc/serial_line.h"
+
+namespace pc {
+
+// The common part: a reader thread that hands received bytes to the UART as
+// fast as its wire takes them (the rest wait in the kernel), and writes of
+// the bytes the UART sends.
+class FdLine : public SerialLine {
+public:
+    ~FdLine() override;
+    void start(LineReceiver* receiver) override;
+    void stop() override;
+    void transmit(uint8_t byte) override;
+
+protected:
+    // `fd` is owned from now on; `port` names the port in messages ("COM1").
+    FdLine(int fd, std::string port);
+    int fd() const { return fd_; }
+    const std::string& port() const { return port_; }
+
+private:
+    void run();
+
+    int fd_;
+    std::string port_;
+    int wake_[2] = {-1, -1};
+    std::thread thread_;
+    std::atomic<LineReceiver*> receiver_{nullptr};
+};
+
+// A pseudo-terminal in raw mode without echo. The PC holds its slave side
+// open, so bytes sent before an outside program opens it wait there.
+class PtyLine : public FdLine {
+public:
+    // Null with the reason in `error` when no pseudo-terminal can be made.
+    static std::unique_ptr<PtyLine> open(const std::string& port, std::string* error);
+    ~PtyLine() override;
+    // The slave's name, /dev/pts/N.
+    const std::string& name() const { return name_; }
+    void settings_changed(const LineSettings&) override {}
+    uint8_t modem_status() override { return modem_cts | modem_dsr | modem_dcd; }
+
+private:
+    PtyLine(int master, int slave, std::string name, std::string port);
+    int slave_;
+    std::string name_;
+};
+
+// Raw mode at the line's rate (the nearest the host has), size, parity and
+// stop bits, receiver on, modem control lines not waited for.
+void line_termios(const LineSettings& settings, struct termios* t);
+
+// A host serial device: raw mode at the rate and format the program set, DTR
+// and RTS from the modem control register; its settings are put back when
+// the line stops, at exit and on fatal signals.
+class TtyLine : public FdLine {
+public:
+    static std::unique_ptr<TtyLine> open(const std::string& path, const std::string& port, std::string* error);
+    ~TtyLine() override;
+    void stop() override;
+    void settings_changed(const LineSettings& settings) override;
+    uint8_t modem_status() override;
+
+private:
+    TtyLine(int fd, int slot, std::string port);
+    int slot_;  // in the table the signal handler restores from
+};
+
+}  // namespace pc

@@ -1,0 +1,111 @@
+// The glove box's protocol, its packets, and what a wire does to bytes when
+// its two ends disagree about rate or format.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pc/host/serial_box.h"
+
+namespace {
+
+int requests(pc::BoxProtocol& box, const std::string& bytes)
+{
+    int n = 0;
+    for (char c : bytes) n += box.feed(static_cast<uint8_t>(c)) ? 1 : 0;
+    return n;
+}
+
+TEST(BoxProtocol, ModesAndRequests)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int requests;
+        int mode;
+    };
+    const Case cases[] = {
+        {"power-up is command mode: A is no request", "A", 0, -1},
+        {"D0 enters data mode 0, which answers each A", "D0\nAAA", 3, 0},
+        {"the host's data-mode sequence", "\x1b\nD0\nA", 1, 0},
+        {"ESC LF leaves data mode", "D0\n\x1b\nA", 0, -1},
+        {"ESC alone does not", "D0\n\x1b" "A", 1, 0},
+        {"other data modes answer nothing", "D3\nA", 0, 3},
+        {"a D that is not followed by a digit", "DX\nA", 0, -1},
+        {"a longer line is not D0", "XD0\nA", 0, -1},
+        {"an overlong line is thrown away whole", std::string(40, 'D') + "0\nA", 0, -1},
+        {"a generic command is ignored", "C5\nA", 0, -1},
+        {"a command after an overlong line works", std::string(40, 'x') + "\nD0\nA", 1, 0},
+    };
+    for (const Case& c : cases) {
+        pc::BoxProtocol box;
+        EXPECT_EQ(requests(box, c.bytes), c.requests) << c.what;
+        EXPECT_EQ(box.mode(), c.mode) << c.what;
+    }
+}
+
+TEST(BoxProtocol, PacketLayout)
+{
+    const pc::GloveSample g{10, -4, 3, 1, 0xC3, 0x82};
+    const auto p = pc::box_packet(g);
+    EXPECT_EQ(std::vector<uint8_t>(p.begin(), p.end()), (std::vector<uint8_t>{0xA0, 10, 0xFC, 3, 1, 0xC3, 0x82}));
+}
+
+pc::LineSettings line(uint16_t divisor, uint8_t lcr)
+{
+    pc::LineSettings s;
+    s.divisor = divisor;
+    s.lcr = lcr;
+    return s;
+}
+
+TEST(Reframe, BothEndsAgreeingPassEveryByte)
+{
+    std::vector<uint8_t> all;
+    for (int i = 0; i < 256; ++i) all.push_back(static_cast<uint8_t>(i));
+    for (const auto& s : {line(6, 0x03), line(1, 0x03), line(1047, 0x03), line(12, 0x1B), line(12, 0x0F)}) {
+        std::vector<uint8_t> out;
+        pc::reframe(all.data(), all.size(), s, s, &out);
+        std::vector<uint8_t> expected = all;
+        for (uint8_t& b : expected) b &= static_cast<uint8_t>((1u << s.data_bits()) - 1);
+        EXPECT_EQ(out, expected) << "divisor " << s.divisor << " lcr " << int(s.lcr);
+    }
+}
+
+TEST(Reframe, AnotherRateGarblesOrLosesBytes)
+{
+    const std::vector<uint8_t> datamode = {0x1B, 0x0A, 'D', '0', 0x0A, 'A'};
+    std::vector<uint8_t> out;
+    for (uint16_t d : {12, 24, 3, 48}) {
+        out.clear();
+        pc::reframe(datamode.data(), datamode.size(), line(d, 0x03), line(6, 0x03), &out);
+        EXPECT_NE(out, datamode) << "divisor " << d;
+    }
+    // 19200 into 2400: eight bytes pass in the time of one; far fewer arrive.
+    const std::vector<uint8_t> packet = {0xA0, 10, 0xFC, 3, 1, 0xC3, 0x82};
+    out.clear();
+    pc::reframe(packet.data(), packet.size(), line(6, 0x03), line(48, 0x03), &out);
+    EXPECT_LT(out.size(), packet.size());
+    // The right rate with the wrong format garbles too.
+    out.clear();
+    pc::reframe(packet.data(), packet.size(), line(6, 0x03), line(6, 0x1A), &out);
+    EXPECT_NE(out, packet);
+}
+
+TEST(Reframe, ALongLowLineIsOneBreakNotAFloodOfBytes)
+{
+    // A zero byte at 1.76 bit/s seen by the box at 19200: the line is low for
+    // thousands of the box's frames, which read as one zero byte.
+    const uint8_t zero = 0;
+    std::vector<uint8_t> out;
+    pc::reframe(&zero, 1, line(0, 0x03), line(6, 0x03), &out);
+    EXPECT_EQ(out, (std::vector<uint8_t>{0}));
+    // 'A' at 9600 into 19200: a framing error, the receiver takes the low
+    // line for the next start bit, and a second byte comes of the rest.
+    const uint8_t a = 'A';
+    out.clear();
+    pc::reframe(&a, 1, line(12, 0x03), line(6, 0x03), &out);
+    EXPECT_EQ(out, (std::vector<uint8_t>{0x06, 0x98}));
+}
+
+}  // namespace
