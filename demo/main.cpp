@@ -1,2 +1,4 @@
 // demo: the viewer's entry point.
-int main() { return 0; }
+#include "demo/app/viewer.h"
+
+int main(int argc, char* argv[]) { return viewer_main(argc, argv); }

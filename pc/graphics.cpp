@@ -218,7 +218,8 @@ void line(int x1, int y1, int x2, int y2)
     gc(8, 0xFF);
 }
 
-int kbhit() { return pc::bioskey(1) != 0; }
+// The second half of a key without a character is waiting too.
+int kbhit() { return g.pending_scan >= 0 || pc::bioskey(1) != 0; }
 
 int getch()
 {

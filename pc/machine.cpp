@@ -57,6 +57,12 @@ Machine::Machine() : program_thread_(std::this_thread::get_id())
 void Machine::shutdown()
 {
     if (down_.exchange(true)) return;
+    // An exit inside a cli() section must not leave the delivery thread
+    // waiting for the flag.
+    if (cleared_ && on_program_thread()) {
+        cleared_ = false;
+        cpu_.unlock();
+    }
     pit_.stop();
     pic_.stop();
     if (delivery_.joinable()) {
@@ -89,6 +95,9 @@ void Machine::out8(uint16_t port, uint8_t value)
 void Machine::cli()
 {
     if (handler_running || cleared_) return;
+    // An interrupt waiting for the flag goes first, so that a program that
+    // clears and sets it in a tight loop cannot starve the handlers.
+    while (irq_waiting_.load()) std::this_thread::yield();
     cpu_.lock();
     cleared_ = true;
 }
@@ -118,10 +127,9 @@ void Machine::deliver_loop()
         const int irq = pic_.wait_deliverable();
         if (irq < 0) return;
         // Take the interrupt flag: wait while the program has it cleared.
-        while (!cpu_.try_lock()) {
-            if (down_) return;
-            sleep_ns(20'000);
-        }
+        irq_waiting_ = true;
+        cpu_.lock();
+        irq_waiting_ = false;
         if (down_) {
             cpu_.unlock();
             return;

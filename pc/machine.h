@@ -99,6 +99,7 @@ private:
     // by the delivery thread while a handler runs.
     std::mutex cpu_;
     bool cleared_ = false;  // touched by the program thread only
+    std::atomic<bool> irq_waiting_{false};
 
     std::atomic<uint32_t> ticks_{0};
     std::atomic<int> video_mode_{3};

@@ -410,8 +410,7 @@ void install_serial_ports(Machine& machine)
     for (int i = 0; i < 2; ++i) {
         ports[i] = new Uart(machine.pic(), bases[i], irqs[i]);
         machine.attach(bases[i], static_cast<uint16_t>(bases[i] + 7), ports[i]);
-        ports[i]->connect(open_serial_line(i, s.com[i], s.glove,
-                                           [] { return Machine::get().host().script_glove(); }));
+        ports[i]->connect(open_serial_line(i, s.com[i], machine.host().glove_sim()));
     }
     std::atexit(stop_serial_ports);
 }

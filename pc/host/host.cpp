@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,24 @@
 #include "pc/power_glove.h"
 
 namespace pc {
+
+namespace {
+std::atomic<void (*)()> emergency_restores[8];
+}
+
+void add_emergency_restore(void (*restore)())
+{
+    for (auto& slot : emergency_restores) {
+        void (*empty)() = nullptr;
+        if (slot.load() == restore || slot.compare_exchange_strong(empty, restore)) return;
+    }
+}
+
+void run_emergency_restores()
+{
+    for (auto& slot : emergency_restores)
+        if (void (*f)() = slot.load()) f();
+}
 
 struct Host::Impl {
     Machine& machine;
@@ -81,6 +100,7 @@ struct Host::Impl {
                                       std::chrono::duration<double>(seconds));
             if (watch_cv.wait_until(lock, deadline, [this] { return watch_stop; })) return;
             Terminal::restore();
+            run_emergency_restores();
             std::fprintf(stderr, "deskvr: DESKVR_TIMEOUT: still running after %g s; ending with status 124\n",
                          seconds);
             std::fflush(stderr);
@@ -203,6 +223,13 @@ std::optional<GloveSample> Host::script_glove() const
 {
     std::lock_guard lock(impl_->glove_mutex);
     return impl_->glove;
+}
+
+GloveSim Host::glove_sim() const
+{
+    GloveSim sim = impl_->glove_sim;
+    sim.set_override([this] { return script_glove(); });
+    return sim;
 }
 
 GloveSample Host::glove_now() const

@@ -14,11 +14,18 @@
 namespace pc {
 
 class Machine;
+class GloveSim;
 
 // One glove sample as a script sets it (x y z rot fingers keys).
 struct GloveSample {
     int x = 0, y = 0, z = 0, rot = 0, fingers = 0, keys = 0xFF;
 };
+
+// Restorers of host state (terminal and serial settings) that must run even
+// when the program is ended without its exit handlers (the watchdog). They
+// must be safe to call at any time, from any thread.
+void add_emergency_restore(void (*restore)());
+void run_emergency_restores();
 
 class Host {
 public:
@@ -47,6 +54,10 @@ public:
     // The simulated glove's state now: the script's sample when it gave one,
     // else the glove simulation's.
     GloveSample glove_now() const;
+
+    // The glove simulation of DESKVR_GLOVE, with the script's glove lines
+    // taking over, for the simulated devices that carry a glove.
+    GloveSim glove_sim() const;
 
     // What DESKVR_LPT1 puts on the parallel port's cable.
     std::unique_ptr<LptBackend> make_lpt_backend();

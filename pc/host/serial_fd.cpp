@@ -1,5 +1,7 @@
 #include "pc/host/serial_fd.h"
 
+#include "pc/host/host.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -37,10 +39,15 @@ constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGABRT, SIGS
 struct sigaction previous_actions[std::size(fatal_signals)];
 bool handlers_installed = false;
 
-void restore_ttys_and_reraise(int sig)
+void restore_all_ttys()
 {
     for (SavedTty& s : saved_ttys)
         if (s.used) tcsetattr(s.fd, TCSANOW, &s.termios);
+}
+
+void restore_ttys_and_reraise(int sig)
+{
+    restore_all_ttys();
     for (size_t i = 0; i < std::size(fatal_signals); ++i) {
         if (fatal_signals[i] != sig) continue;
         const struct sigaction& old = previous_actions[i];
@@ -58,6 +65,7 @@ int save_tty(int fd, const struct termios& t)
     std::lock_guard lock(saved_mutex);
     if (!handlers_installed) {
         handlers_installed = true;
+        add_emergency_restore(restore_all_ttys);
         for (size_t i = 0; i < std::size(fatal_signals); ++i) {
             sigaction(fatal_signals[i], nullptr, &previous_actions[i]);
             if (previous_actions[i].sa_handler == SIG_IGN) continue;

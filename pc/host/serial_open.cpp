@@ -7,16 +7,13 @@
 
 namespace pc {
 
-std::unique_ptr<SerialLine> open_serial_line(int index, const std::string& setting, const std::string& glove,
-                                             GloveSim::Override script_glove)
+std::unique_ptr<SerialLine> open_serial_line(int index, const std::string& setting, GloveSim glove)
 {
     const char* variable = index ? "DESKVR_COM2" : "DESKVR_COM1";
     const std::string port = index ? "COM2" : "COM1";
     if (setting.empty() || setting == "none") return nullptr;
     if (setting == "serbox") {
-        GloveSim sim = GloveSim::from_setting(glove);
-        sim.set_override(std::move(script_glove));
-        return std::make_unique<SerboxLine>(std::move(sim));
+        return std::make_unique<SerboxLine>(std::move(glove));
     }
     std::string error;
     if (setting == "pty") {

@@ -10,11 +10,9 @@
 
 namespace pc {
 
-// `index` 0 for COM1, 1 for COM2; `glove` is the glove setting for a
-// simulated box, `script_glove` what a script makes the glove do. Null for
-// `none` and for a line that cannot be had, which is reported on the error
-// stream in one line naming the variable.
-std::unique_ptr<SerialLine> open_serial_line(int index, const std::string& setting, const std::string& glove,
-                                             GloveSim::Override script_glove);
+// `index` 0 for COM1, 1 for COM2; `glove` is the glove a simulated box
+// reads. Null for `none` and for a line that cannot be had, which is
+// reported on the error stream in one line naming the variable.
+std::unique_ptr<SerialLine> open_serial_line(int index, const std::string& setting, GloveSim glove);
 
 }  // namespace pc

@@ -133,8 +133,10 @@ TEST(Conio, GetchGivesTheScanCodeOfKeysWithoutACharacter)
     k.push(0x1071);
     EXPECT_TRUE(kbhit());
     EXPECT_EQ(getch(), 0);
+    EXPECT_TRUE(kbhit()) << "the scan code is still waiting";
     EXPECT_EQ(getch(), 0x4B);
     EXPECT_EQ(getch(), 'q');
+    EXPECT_FALSE(kbhit());
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ std::string poll_received(size_t n)
 TEST(PtyLine, NamesItselfAndHoldsBytesForTheOutsideProgram)
 {
     std::unique_ptr<pc::SerialLine> line;
-    const std::string said = stderr_of([&] { line = pc::open_serial_line(0, "pty", "still", nullptr); });
+    const std::string said = stderr_of([&] { line = pc::open_serial_line(0, "pty", pc::GloveSim(pc::GloveSim::Kind::still)); });
     std::smatch m;
     ASSERT_TRUE(std::regex_match(said, m, std::regex("deskvr: COM1 is (/dev/pts/[0-9]+)\n"))) << said;
     const std::string name = m[1];
@@ -132,7 +132,7 @@ TEST(TtyLine, AppliesTheProgrammedLineAndRestoresTheDevice)
     ASSERT_EQ(tcgetattr(watch, &before), 0);
     ASSERT_TRUE(before.c_lflag & ICANON) << "a fresh pseudo-terminal starts cooked";
 
-    auto line = pc::open_serial_line(0, slave, "still", nullptr);
+    auto line = pc::open_serial_line(0, slave, pc::GloveSim(pc::GloveSim::Kind::still));
     ASSERT_TRUE(line);
     pc::com_port(0).connect(std::move(line));
     program_line(12, 0x03);  // 9600 8N1
@@ -202,15 +202,15 @@ TEST(TtyLine, TermiosFollowsTheLineControlRegister)
 TEST(OpenSerialLine, ADeviceThatWillNotOpenIsReportedInOneLine)
 {
     std::unique_ptr<pc::SerialLine> line;
-    std::string said = stderr_of([&] { line = pc::open_serial_line(0, "/nonexistent/ttyUSB9", "wave", nullptr); });
+    std::string said = stderr_of([&] { line = pc::open_serial_line(0, "/nonexistent/ttyUSB9", pc::GloveSim()); });
     EXPECT_FALSE(line);
     EXPECT_EQ(said, "deskvr: DESKVR_COM1='/nonexistent/ttyUSB9': cannot open: No such file or directory; "
                     "nothing attached\n");
-    said = stderr_of([&] { line = pc::open_serial_line(1, "/dev/null", "wave", nullptr); });
+    said = stderr_of([&] { line = pc::open_serial_line(1, "/dev/null", pc::GloveSim()); });
     EXPECT_FALSE(line) << "not a serial device";
     EXPECT_EQ(said.rfind("deskvr: DESKVR_COM2='/dev/null': cannot open: ", 0), 0u) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
-    said = stderr_of([&] { line = pc::open_serial_line(1, "none", "wave", nullptr); });
+    said = stderr_of([&] { line = pc::open_serial_line(1, "none", pc::GloveSim()); });
     EXPECT_FALSE(line);
     EXPECT_EQ(said, "");
 }

@@ -1,0 +1,19 @@
+// The lookup tables of the fixed-point maths, filled once at renderer set-up
+// (fill_sqrt, fill_sine, fill_sclip, in that order) and read-only afterwards.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Quarter sine wave in 256 steps of 90/256 degrees, 3.29; entries 256 and
+// 257 are exactly 1.0 (the upper interpolation point of entry 255).
+extern std::array<int32_t, 258> sintable;
+// sqrt(i) * 1024 for i = 0..1023 (6.10); indexed by the lighting code.
+extern std::array<int16_t, 1024> sqrtable;
+// Unit normal (cosine, sine) of a clip plane of slope i/16, 3.29.
+extern std::array<int32_t, 800> sclip_C;
+extern std::array<int32_t, 800> sclip_M;
+
+int fill_sine();
+int fill_sclip();
+int fill_sqrt();

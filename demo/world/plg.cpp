@@ -1,0 +1,222 @@
+// PLG object file reader and writer.
+#include "demo/world/plg.h"
+
+#include <cctype>
+#include <cinttypes>
+#include <cstdlib>
+#include <cstring>
+
+int16_t load_err = 0;
+
+namespace {
+
+int32_t offset_x = 0, offset_y = 0, offset_z = 0;
+float scale_x = 1.0f, scale_y = 1.0f, scale_z = 1.0f;
+uint16_t sort_mode = 0;
+const uint16_t* color_map = nullptr;
+int color_map_count = 0;
+
+// One line buffer: 999 characters and the terminator.
+constexpr int LINE_SIZE = 1000;
+
+// Reads lines until one has content after the comments are cut; false at
+// end of file.
+bool read_content_line(std::FILE* in, char* buf)
+{
+    while (std::fgets(buf, LINE_SIZE, in)) {
+        strip_comment(buf);
+        if (buf[0]) return true;
+    }
+    return false;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The next token separated by blanks or tabs, as strtok would give it.
+char* next_token(char** cursor)
+{
+    char* p = *cursor;
+    while (*p && is_blank(*p)) ++p;
+    if (!*p) {
+        *cursor = p;
+        return nullptr;
+    }
+    char* start = p;
+    while (*p && !is_blank(*p)) ++p;
+    if (*p) *p++ = 0;
+    *cursor = p;
+    return start;
+}
+
+// The next whitespace-separated word, copied with at most max characters
+// (the rest of a longer word is skipped).
+bool next_word(const char** cursor, char* out, int max)
+{
+    const char* p = *cursor;
+    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    if (!*p) return false;
+    int n = 0;
+    while (*p && !std::isspace(static_cast<unsigned char>(*p))) {
+        if (n < max) out[n++] = *p;
+        ++p;
+    }
+    out[n] = 0;
+    *cursor = p;
+    return true;
+}
+
+// A decimal count as atol reads it, saturated to the long range.
+long decimal(const char* s) { return std::strtol(s, nullptr, 10); }
+
+// Three floating-point numbers separated by whitespace.
+bool parse_vertex(const char* s, float* v)
+{
+    for (int i = 0; i < 3; ++i) {
+        char* end = nullptr;
+        v[i] = std::strtof(s, &end);
+        if (end == s) return false;
+        s = end;
+    }
+    return true;
+}
+
+int32_t scaled(float v, float scale, int32_t offset)
+{
+    const float product = v * scale;
+    return wrap_add(float_to_long(product), offset);
+}
+
+void fail(OBJECT* obj, int16_t code)
+{
+    delete_obj(obj);
+    load_err = code;
+}
+
+}  // namespace
+
+void strip_comment(char* s)
+{
+    if (char* p = std::strchr(s, '\n')) *p = 0;
+    if (char* p = std::strchr(s, '#')) *p = 0;
+    if (char* p = std::strchr(s, '*')) *p = 0;
+}
+
+void set_loadplg_offset(int32_t x, int32_t y, int32_t z)
+{
+    offset_x = x;
+    offset_y = y;
+    offset_z = z;
+}
+
+void set_loadplg_scale(float x, float y, float z)
+{
+    scale_x = x;
+    scale_y = y;
+    scale_z = z;
+}
+
+void set_loadplg_depthsort(int mode) { sort_mode = static_cast<uint16_t>(mode); }
+
+void set_loadplg_colormap(const uint16_t* map, int count)
+{
+    color_map = map;
+    color_map_count = map ? count : 0;
+}
+
+OBJECT* load_plg(std::FILE* in)
+{
+    char buf[LINE_SIZE];
+    if (!read_content_line(in, buf)) {
+        load_err = 0;
+        return nullptr;
+    }
+
+    char name[PLG_NAME_MAX + 1], nv_word[LINE_SIZE], np_word[LINE_SIZE];
+    const char* cursor = buf;
+    if (!next_word(&cursor, name, PLG_NAME_MAX) || !next_word(&cursor, nv_word, LINE_SIZE - 1) ||
+        !next_word(&cursor, np_word, LINE_SIZE - 1)) {
+        load_err = PLG_BAD_HEADER;
+        return nullptr;
+    }
+    // Counts that do not fit the 16-bit fields refuse the object, never wrap.
+    const long nv = decimal(nv_word), np = decimal(np_word);
+    OBJECT* obj = nullptr;
+    if (nv >= 1 && nv <= MAX_OBJ_COUNT && np >= 1 && np <= MAX_OBJ_COUNT)
+        obj = new_obj(static_cast<int>(nv), static_cast<int>(np), name);
+    if (!obj) {
+        load_err = PLG_NO_OBJECT;
+        return nullptr;
+    }
+
+    for (long i = 0; i < nv; ++i) {
+        if (!read_content_line(in, buf)) {
+            fail(obj, PLG_EOF_VERTICES);
+            return nullptr;
+        }
+        float v[3];
+        if (!parse_vertex(buf, v)) {
+            fail(obj, PLG_BAD_VERTEX);
+            return nullptr;
+        }
+        add_vertex(obj, scaled(v[0], scale_x, offset_x), scaled(v[1], scale_y, offset_y),
+                   scaled(v[2], scale_z, offset_z));
+    }
+
+    for (long i = 0; i < np; ++i) {
+        if (!read_content_line(in, buf)) {
+            fail(obj, PLG_EOF_POLYGONS);
+            return nullptr;
+        }
+        char* cursor = nullptr;
+        unsigned color = static_cast<unsigned>(std::strtoul(buf, &cursor, 0)) & 0xFFFF;
+        if ((color & 0x8000) && color_map && static_cast<int>(color & 0x7FFF) < color_map_count)
+            color = color_map[color & 0x7FFF];
+        const char* count_word = next_token(&cursor);
+        if (!count_word) {
+            fail(obj, PLG_NO_COUNT);
+            return nullptr;
+        }
+        const long count = decimal(count_word);
+        POLYGON* p = (count >= 1 && count <= MAX_OBJ_COUNT) ? add_poly(obj, color, static_cast<int>(count)) : nullptr;
+        if (!p) {
+            fail(obj, PLG_BAD_POINTS);
+            return nullptr;
+        }
+        for (long k = 0; k < count; ++k) {
+            const char* index_word = next_token(&cursor);
+            if (!index_word) {
+                fail(obj, PLG_BAD_POINTS);
+                return nullptr;
+            }
+            const long index = decimal(index_word);
+            if (index < 0 || index >= nv) {
+                fail(obj, PLG_BAD_INDEX);
+                return nullptr;
+            }
+            add_point(obj, p, static_cast<int>(index));
+        }
+    }
+
+    compute_obj(obj);
+    set_object_sorting(obj, sort_mode);
+    load_err = 0;
+    return obj;
+}
+
+int save_plg(const OBJECT* obj, std::FILE* out)
+{
+    // An object always gets a name word, so that the file reads back.
+    const char* name = (obj->name && obj->name[0]) ? obj->name : "object";
+    std::fprintf(out, "%.*s %d %d\n", PLG_NAME_MAX, name, obj->nverts, obj->npolys);
+    for (int i = 0; i < obj->nverts; ++i) {
+        const VERTEX& v = obj->verts[i];
+        std::fprintf(out, "%" PRId32 " %" PRId32 " %" PRId32 "\n", v.x, v.y, v.z);
+    }
+    for (int i = 0; i < obj->npolys; ++i) {
+        const POLYGON& p = obj->polys[i];
+        std::fprintf(out, "0x%04X %d", static_cast<unsigned>(p.color & 0x7FFF), p.npoints);
+        for (int k = 0; k < p.npoints; ++k) std::fprintf(out, " %d", static_cast<int>(p.points[k] - obj->verts));
+        std::fprintf(out, "\n");
+    }
+    return 0;
+}
