@@ -1,2 +1,4 @@
 // hand: the hand demo's entry point.
-int main() { return 0; }
+#include "hand/bgi_hand.h"
+
+int main() { return Hand_Main(); }
