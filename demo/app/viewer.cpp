@@ -74,7 +74,7 @@ const char* const credits_text[CREDITS_LINES + 1] = {
     "",
     "This program, its libraries and its sample worlds come with the",
     "deskvr project; get its source code from the project's repository",
-    "and build it with CMake (see README and DESIGN.md there).",
+    "and build it with CMake as its README says.",
     "",
     "To use a Power Glove, plug it into a glove interface box and the box",
     "into the first serial port (19200 bit/s); name the port's device in",
