@@ -1,113 +1,14 @@
 #include "demo/render/fmpmaskx.h"
 
-#include "demo/render/fmultpx.h"
+#include "demo/render/fmultpx_edges.h"
 
-#include <array>
-#include <cstdint>
-
-#include "demo/render/gxsppt.h"
-#include "pc/pc.h"
-
-namespace {
-
-// Map masks by column: the pixels from x to the end of its byte, and from
-// the start of its byte to x.
-constexpr std::array<uint8_t, 320> left_mask = [] {
-    std::array<uint8_t, 320> t{};
-    for (int x = 0; x < 320; ++x) t[x] = static_cast<uint8_t>((0x0F << (x & 3)) & 0x0F);
-    return t;
-}();
-constexpr std::array<uint8_t, 320> right_mask = [] {
-    std::array<uint8_t, 320> t{};
-    for (int x = 0; x < 320; ++x) t[x] = static_cast<uint8_t>(0x0F >> (3 - (x & 3)));
-    return t;
-}();
-
-struct VTX {
-    int x, y;
-};
-
-// One edge being walked: 16.16 column (kept unsigned so that it wraps
-// rather than overflows on wild input), its step per row, its last row + 1.
-struct EDGE {
-    uint32_t pos;
-    uint32_t slope;
-    int yb;
-};
-
-EDGE make_edge(VTX a, VTX b, bool left)
-{
-    const int dy = b.y - a.y;
-    int32_t slope = 0;
-    if (dy > 1 && b.x != a.x) {
-        slope = static_cast<int32_t>((static_cast<int64_t>(b.x - a.x) << 16) / dy);
-        if (slope > 0) ++slope;
-    }
-    // Left ends round to the nearest column, right ends truncate.
-    const uint32_t pos = static_cast<uint32_t>(a.x) << 16;
-    return {left ? pos + 0x8000u : pos, static_cast<uint32_t>(slope), b.y};
-}
-
-int column(uint32_t pos) { return static_cast<int32_t>(pos) >> 16; }
-
-// Columns xl..xr of one row in the latched colour, through the map mask
-// ANDed with the plane pattern. Rows and columns off the screen are not
-// written.
-void span(int y, int xl, int xr, uint8_t pattern)
-{
-    if (y < 0 || y > 199) return;
-    if (xl < 0) xl = 0;
-    if (xr > 319) xr = 319;
-    const int bl = xl >> 2, br = xr >> 2;
-    if (xr < xl || br < bl) return;
-    const uint16_t row = static_cast<uint16_t>(row_bytes * y + dpaddr);
-    if (br == bl) {
-        pc::out8(0x3C5, left_mask[xl] & right_mask[xr] & pattern);
-        pc::vram_write(static_cast<uint16_t>(row + bl), 0);
-        return;
-    }
-    pc::out8(0x3C5, left_mask[xl] & pattern);
-    pc::vram_write(static_cast<uint16_t>(row + bl), 0);
-    if (br - bl > 1) {
-        pc::out8(0x3C5, pattern & 0x0F);
-        pc::vram_fill(static_cast<uint16_t>(row + bl + 1), 0, static_cast<uint32_t>(br - bl - 1));
-    }
-    pc::out8(0x3C5, right_mask[xr] & pattern);
-    pc::vram_write(static_cast<uint16_t>(row + br), 0);
-}
-
-// Moves a chain to its next edge going down, from vertex i of its list on;
-// horizontal edges are passed over. False when the chain turns upwards or
-// runs out of edges.
-bool next_edge(const VTX* list, int count, int* i, EDGE* e, bool left)
-{
-    for (; *i < count; ++*i) {
-        const int dy = list[*i + 1].y - list[*i].y;
-        if (dy < 0) return false;
-        if (dy > 0) {
-            *e = make_edge(list[*i], list[*i + 1], left);
-            ++*i;
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
+using namespace fill;
 
 void m_fastpoly(int count, const int* points, int color, int mask, int toggle)
 {
     if (count < 1 || count > max_poly_points) return;
-    int top = 0;
-    for (int i = 0; i < count; ++i)
-        if (points[2 * i + 1] <= points[2 * top + 1]) top = i;
-
-    std::array<VTX, max_poly_points + 2> fwd{}, bwd{};
-    for (int k = 0; k <= count; ++k) {
-        const int f = (top + k) % count, b = (top - k % count + count) % count;
-        fwd[k] = {points[2 * f], points[2 * f + 1]};
-        bwd[k] = {points[2 * b], points[2 * b + 1]};
-    }
+    Chain fwd{}, bwd{};
+    outline_chains(count, points, &fwd, &bwd);
 
     EDGE l{}, r{};
     int li = 0, ri = 0;
