@@ -4,17 +4,8 @@
 
 namespace {
 
-// dehyst: the held output position and the last roll passed through.
-int16_t ox = -1000, oy = -1000, oz = -1000;
-int16_t or_ = -1000;
-
-// deglitch: the two previous raw positions, the previous deviations, the
-// hold flags, the last output position, and the roll state.
-int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-int16_t lcx = 0, lcy = 0;
-int16_t lax = 0, lay = 0;
-int16_t lsx = 0, lsy = 0;
-int16_t saverot = 0, lastrot = 0, chrot = 0;
+// The serial glove stream's history.
+GLOVE_FILTER serial_stream;
 
 int16_t abs16(int16_t v) { return static_cast<int16_t>(v < 0 ? -v : v); }
 
@@ -46,42 +37,45 @@ void dehyst_axis(int16_t v, int16_t& held, int16_t band)
 
 }  // namespace
 
-void deglitch(GLOVE_DATA* g)
+void deglitch_in(GLOVE_FILTER* f, GLOVE_DATA* g)
 {
     if (g->keys == 0) {
-        x1 = y1 = x2 = y2 = 0;
-        lax = lay = lsx = lsy = lcx = lcy = 0;
-        saverot = lastrot = chrot = 0;
+        f->x1 = f->y1 = f->x2 = f->y2 = 0;
+        f->lax = f->lay = f->lsx = f->lsy = f->lcx = f->lcy = 0;
+        f->saverot = f->lastrot = f->chrot = 0;
     }
     // A new roll is output on the third sample in a row that carries it.
     int16_t r = g->rot;
-    if (r != lastrot) {
-        chrot = 0;
-        lastrot = r;
-        r = saverot;
-    } else if (chrot < 1) {
-        ++chrot;
-        r = saverot;
+    if (r != f->lastrot) {
+        f->chrot = 0;
+        f->lastrot = r;
+        r = f->saverot;
+    } else if (f->chrot < 1) {
+        ++f->chrot;
+        r = f->saverot;
     } else {
-        lastrot = saverot = r;
+        f->lastrot = f->saverot = r;
     }
     g->rot = static_cast<int8_t>(r);
 
     const int16_t x = g->x, y = g->y;
-    g->x = static_cast<int8_t>(deglitch_axis(x, x1, x2, lcx, lax, lsx));
-    g->y = static_cast<int8_t>(deglitch_axis(y, y1, y2, lcy, lay, lsy));
+    g->x = static_cast<int8_t>(deglitch_axis(x, f->x1, f->x2, f->lcx, f->lax, f->lsx));
+    g->y = static_cast<int8_t>(deglitch_axis(y, f->y1, f->y2, f->lcy, f->lay, f->lsy));
 }
 
-void dehyst(GLOVE_DATA* g)
+void dehyst_in(GLOVE_FILTER* f, GLOVE_DATA* g)
 {
-    if (g->keys == 0) ox = oy = oz = 0;
+    if (g->keys == 0) f->ox = f->oy = f->oz = 0;
     const int16_t x = g->x, y = g->y, z = g->z, r = g->rot;
-    dehyst_axis(x, ox, 2);
-    dehyst_axis(y, oy, 2);
-    dehyst_axis(z, oz, 1);
-    or_ = r;
-    g->x = static_cast<int8_t>(ox);
-    g->y = static_cast<int8_t>(oy);
-    g->z = static_cast<int8_t>(oz);
-    g->rot = static_cast<int8_t>(or_);
+    dehyst_axis(x, f->ox, 2);
+    dehyst_axis(y, f->oy, 2);
+    dehyst_axis(z, f->oz, 1);
+    f->or_ = r;
+    g->x = static_cast<int8_t>(f->ox);
+    g->y = static_cast<int8_t>(f->oy);
+    g->z = static_cast<int8_t>(f->oz);
+    g->rot = static_cast<int8_t>(f->or_);
 }
+
+void deglitch(GLOVE_DATA* g) { deglitch_in(&serial_stream, g); }
+void dehyst(GLOVE_DATA* g) { dehyst_in(&serial_stream, g); }

@@ -171,7 +171,7 @@ void Machine::retrace_poll()
     if (!tight) return;
     service();
     const uint64_t phase = now % Vga::frame_ns;
-    if (phase >= Vga::retrace_ns && Vga::frame_ns - phase > 1'500'000) sleep_ns(Vga::frame_ns - phase - 1'000'000);
+    if (phase >= Vga::retrace_ns && Vga::frame_ns - phase > 3'000'000) sleep_ns(Vga::frame_ns - phase - 2'000'000);
     last_retrace_poll_ = now_ns();
 }
 

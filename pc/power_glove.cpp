@@ -23,8 +23,10 @@ void PowerGlove::load_next_byte()
         shift_ = packet_[next_byte_++];
         return;
     }
-    const uint64_t t = now_();
-    if (sent_once_ && t - last_packet_ns_ < sample_ns) {
+    // The glove samples every 60th of a second on its own clock, whenever it
+    // is read; each sample goes out once.
+    const uint64_t slot = now_() / sample_ns;
+    if (sent_once_ && slot == last_slot_) {
         shift_ = not_ready;
         return;
     }
@@ -38,7 +40,7 @@ void PowerGlove::load_next_byte()
                g.keys,
                0x00,
                0x3F};
-    last_packet_ns_ = t;
+    last_slot_ = slot;
     sent_once_ = true;
     shift_ = packet_[0];
     next_byte_ = 1;

@@ -44,7 +44,7 @@ private:
     uint64_t command_bits_ = 0;  // bits received on the latch line, newest lowest
     std::array<uint8_t, 9> packet_{};
     int next_byte_ = 9;          // 9: no packet being read
-    uint64_t last_packet_ns_ = 0;
+    uint64_t last_slot_ = 0;    // the sample period of the last packet sent
     bool sent_once_ = false;
 };
 

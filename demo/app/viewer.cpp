@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "demo/devices/mouse.h"
+#include "demo/devices/sgsppt.h"
+#include "demo/render/render.h"
 #include "demo/world/plg.h"
 #include "demo/world/segio.h"
 #include "pc/pc.h"
@@ -24,7 +27,7 @@ int16_t have_logo = 0;
 int16_t show_logo = 0;
 const char* progname = "demo     ";
 STEREO default_stereo = {700, 240, 320, 55, 700, 10 << 16};
-uint16_t rs232_port_adr = 0x3FC;
+// rs232_port_adr belongs to the glasses' switch (demo/devices/sgsppt).
 
 VIEW default_view = [] {
     VIEW v{};
@@ -247,8 +250,9 @@ int getkey()
 
 void wrap()
 {
-    // Joystick and mouse release and the return to text mode join here with
-    // their drivers.
+    // The joystick's release joins here with its driver.
+    if (have_mouse) mouse_deinit();
+    exit_graphics();
     reset_render();
     for (int i = 0; credits_text[i]; ++i) std::fprintf(stderr, "%s\n", credits_text[i]);
 }
@@ -280,20 +284,48 @@ int viewer_main(int argc, char* argv[])
     // The glove hand.
     if (use_parallel_glove || use_serbox) load_hand();
 
-    // Graphics mode, the timer interrupt, the serial line to the glove box,
-    // the logo, the mouse and the waits for the first glove sample join here
-    // with their drivers.
+    // Graphics mode.
+    if (enter_graphics() != 0) {
+        std::fprintf(stderr, "Could not enter graphics mode\n");
+        std::exit(1);
+    }
+
+    // The timer interrupt (parallel glove, glasses).
+    start_timer_interrupt();
+
+    // The serial line to the glove box.
+    if (use_serbox) open_glove_box();
+
+    // The logo picture and the mouse.
+    have_logo = static_cast<int16_t>(load_logo("logo.pcx"));
+    have_mouse = static_cast<int16_t>(mouse_init() != 0);
+    if (have_mouse) mouse_show(display_page);
+
+    // The first sample of the parallel glove.
+    if (use_parallel_glove) wait_for_parallel_glove();
+
+    // The glove box's first sample.
+    if (use_serbox) wait_for_glove_box();
 
     // The main loop: one key command per pass.
     while (running) {
-        // The mouse joins here (a changed report selects the object under it).
+        if (have_mouse) {
+            int16_t mx, my;
+            uint16_t buttons;
+            if (mouse_read(&mx, &my, &buttons)) do_mouse(mx, my, buttons);
+        }
         if (pc::bioskey(1) != 0) {
             const int key = getkey();
             repeat_key = static_cast<uint16_t>(key);
             do_key(key);
             last_key = repeat_key;
         }
-        // The glove and frame drawing join here.
+        if (use_parallel_glove && !glove_ready()) ++glove_misses;
+        if (use_parallel_glove || use_serbox) glove_update();
+        if (redraw) {
+            refresh_display();
+            if (use_parallel_glove) show_glove_misses();
+        }
     }
     return 0;
 }

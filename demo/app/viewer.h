@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "demo/render/pipeline.h"
 #include "demo/world/3dsupp.h"
 #include "demo/world/segment.h"
+#include "glovelink/pg_io.h"
 
 // ---- Program-wide flags and values ---------------------------------------
 extern int16_t running;           // the main loop runs while non-zero
@@ -49,6 +51,30 @@ extern const char* hand_file;
 extern SEGMENT* hand_root;
 constexpr int HAND_SEGS = 20;
 extern SEGMENT* hand_segs[HAND_SEGS];
+// The newest glove sample, and the one the hand was last posed from.
+extern GLOVE_DATA glove_sample, glove_last;
+// Reads the glove in use and, when it moved, poses the hand and sets redraw.
+void glove_update();
+// One sample from the glove box into *data, filtered; on failure *data
+// keeps its contents.
+void serbox_read(GLOVE_DATA* data);
+// Poses the hand from a sample: place, wrist roll, finger bends; joints the
+// figure lacks are skipped, and nothing happens without a hand.
+void pose_hand(const GLOVE_DATA* g);
+// Opens the line to the glove box on the first port at 19200 bit/s and has
+// it closed at exit; the program ends with status 1 when it cannot.
+void open_glove_box();
+// Puts the box into data mode with a request outstanding, draws a frame and
+// takes the first sample into glove_last.
+void wait_for_glove_box();
+// The parallel-port glove: wakes it and starts the timer interrupt that
+// samples it (and the glasses' interrupt, were they in use).
+void start_timer_interrupt();
+// Shows "Waiting for glove..." until the first sample (a key ends the
+// program with status 0), draws a frame and takes the sample into glove_last.
+void wait_for_parallel_glove();
+// Prints glove_misses at (20, 190) of the drawing page and clears it.
+void show_glove_misses();
 
 constexpr int BAND_WAVE = 30;
 extern int16_t band_wave[BAND_WAVE];
@@ -79,3 +105,97 @@ int do_key(int key);
 void wrap();
 // orbit_distance from the world scale and convergence of default_stereo.
 void compute_orbit_distance();
+// Reads a PCX image into page 3; 1 on success, 0 otherwise.
+int load_logo(const char* name);
+
+// ---- Frame drawing -------------------------------------------------------------
+// Draws and shows one frame (rebuilding the view from the orbit first when
+// review is set); clears review and redraw.
+void refresh_display();
+// The eye position, angles and light of *current_view from the orbit.
+void polar_compute();
+// Bands two rows high from row top to the last band starting at or above
+// bottom, shaded by band_wave.
+void background(int page, int top, int bottom, int color);
+// Rows top..bottom of the page from the rows above top, upside down and
+// squeezed by step.
+void reflection(int page, int top, int bottom, int step);
+
+// ---- Keyboard commands -----------------------------------------------------------
+// The help panel's 19 lines and the option menu's three, each list ended by a
+// null pointer.
+extern const char* const helptext[];
+extern const char* const options_menu[];
+// The options panel: toggles the backdrop, the pool or the logo; returns 0.
+int set_options();
+// Drags a new view window with the mouse; returns 0.
+int resize_viewport();
+
+// Saving without loss: a save writes a new file beside the target and puts it
+// in the target's place only when all of it was written and closed.
+constexpr int SAVE_NAME_MAX = 80;
+struct SAVE_FILE {
+    std::FILE* file;
+    char target[SAVE_NAME_MAX + 1];
+    char temp[SAVE_NAME_MAX + 8];
+};
+// Opens the new file for the target name (mode "w" or "wb"); null when it
+// cannot be created or the target cannot be replaced.
+std::FILE* save_open(SAVE_FILE* s, const char* name, const char* mode);
+// Closes the new file and renames it over the target; 0 (the target left as
+// it was) when `written` is 0 or anything could not be written.
+int save_close(SAVE_FILE* s, int written);
+// The panel text of a save that could not be written.
+extern const char* const save_failed_text;
+
+// ---- Object editing --------------------------------------------------------------
+struct POINTER;
+extern int16_t paint;          // the colour word the paint commands put on polygons
+extern int16_t paint_surface;  // surface type and palette entry last chosen with the paint tools
+extern int16_t paint_color;
+extern const int16_t surface_codes[4];  // absolute, cosine-lit, metal, glass
+extern POINTER pointer;        // the three-dimensional pointer of the editing commands
+extern const char* const edit_menu[];
+extern const char* const surface_menu[];
+extern const char* const figure_menu[];
+extern const char* const paint_menu[];
+extern const char* const paint_surface_menu[];
+// paint from paint_surface and paint_color.
+void set_paint();
+// One mouse report of the main loop: a left click selects or unselects the
+// object under the pointer. Returns 0.
+int do_mouse(int x, int y, int buttons);
+// The editing menu for the selected objects; returns 0.
+int advanced();
+// The paint tools; returns 0, or 3 without a mouse.
+int new_features();
+// Selects every object of the segment and the segments below it.
+void select_tree(SEGMENT* seg);
+// Adds the segments, vertices and polygons of the tree to the counters.
+void count_tree(SEGMENT* seg, int* nsegs, int* nverts, int* npolys);
+// The pointer's position carried into the world orientation of the view.
+void pointer_to_world(POINTER* p, VIEW* v, int32_t* x, int32_t* y, int32_t* z);
+// Takes an object out of the world and deletes it (for delete_segment).
+void discard_object(OBJECT* obj);
+// Before a tree is deleted: the glove hand's segments in it are forgotten.
+void forget_hand_segments(const SEGMENT* tree);
+// Deletes the tree of s when it carries no object and no segment of the
+// glove hand: nothing could ever show or reach it.
+void drop_empty_tree(SEGMENT* s);
+// A copy of the object in the world, carried by seg, unselected (for
+// copy_segment); null when it cannot be made.
+OBJECT* clone_object(OBJECT* obj, SEGMENT* seg);
+
+// ---- Status displays -------------------------------------------------------------
+// The status panel of the view; does not wait. Returns 0.
+int disp_status(VIEW* view);
+// Centres a non-empty line within width characters by leading blanks (the
+// buffer must hold width + 1 characters).
+void center_line(char* line, int width);
+// The object, vertex and polygon counts of the list; waits for a key.
+int disp_info(OBJLIST* list);
+// The 16 x 16 palette grid in the top-left corner of the drawing page.
+void disp_palette();
+// The screen capture: 0 after a capture, 1 for an empty name, 3 when the file
+// cannot be created or written.
+int save_pcx_file();

@@ -1,10 +1,12 @@
 // The renderer's view of the world: the VIEW record of one camera with its
 // derived screen factors, the STEREO record of the physical stereo set-up,
-// and the renderer's set-up and release.
+// and the render pipeline that turns an object list and a view into sorted,
+// lit polygons on the draw page.
 #pragma once
 
 #include <cstdint>
 
+#include "demo/world/3dsupp.h"
 #include "demo/world/matrix.h"
 
 // VIEW flags
@@ -64,9 +66,72 @@ void fast_view_factors(VIEW* v);
 // eye position -(R^T * t) goes into its translation row.
 void matrix_view_factors(VIEW* v, const MATRIX m);
 
-// Renderer set-up, once at start-up: fills the square-root, sine and
-// clip-slope tables. The render arena and sort lists join with the render
-// pipeline itself.
+// ---- The render pipeline ----------------------------------------------------
+
+// A projected vertex of the current frame, in the render arena.
+struct TVERTEX {
+    int32_t px, py;     // view x and y times their projection factors
+    int32_t pz;         // view depth, quarter world units
+    int32_t sx, sy;     // screen column and row x 4
+    uint8_t outcode;    // bit 0 left of, 1 right of, 2 above, 3 below the window
+    uint8_t projected;  // sx, sy and outcode are valid
+};
+
+// TVERTEX outcode bits
+constexpr uint8_t OUT_LEFT = 0x01;
+constexpr uint8_t OUT_RIGHT = 0x02;
+constexpr uint8_t OUT_TOP = 0x04;
+constexpr uint8_t OUT_BOTTOM = 0x08;
+
+// A polygon to be drawn this frame, in the render arena; its `count` TVERTEX
+// pointers (the clipped outline in drawing order) follow the record directly.
+struct DPOLY {
+    POLYGON* polygon;  // the source polygon
+    int16_t count;
+    int color;         // the displayed colour (user_poly_color)
+    int32_t depth;
+};
+
+inline TVERTEX** dpoly_points(DPOLY* d) { return reinterpret_cast<TVERTEX**>(d + 1); }
+inline TVERTEX* const* dpoly_points(const DPOLY* d) { return reinterpret_cast<TVERTEX* const*>(d + 1); }
+
+// An entry of the sort lists: a DPOLY or an OBJECT, and its depth.
+struct SORT_ENTRY {
+    void* ptr;
+    int32_t depth;
+};
+
+// The render arena: 65 blocks of 1000 bytes where pointers take 4 bytes,
+// widened with the pointers so that it holds as many display polygons and
+// projected vertices (1500 polygons and their vertices fit).
+constexpr int ARENA_BLOCKS = 65;
+constexpr int ARENA_BLOCK_SIZE = static_cast<int>(1000 * sizeof(void*) / 4);
+constexpr int MAX_SORT_ENTRIES = 1500;  // entries of vispolys and of visobjs
+constexpr int MAX_CLIP_VERTS = 20;      // projected vertices of one polygon before window clipping
+constexpr int MAX_SUBMIT_POINTS = 30;   // screen points handed to user_render_poly
+
+// The last frame, readable until the next render: the drawn polygons far to
+// near (vispolys, npols entries), the object sort list, the list being
+// filled, and the wireframe flag of the view.
+extern int npols;
+extern SORT_ENTRY* vispolys;
+extern SORT_ENTRY* visobjs;
+extern SORT_ENTRY* polist;
+extern int wireframe;
+
+// Renderer set-up, once at start-up: reserves the render arena and the two
+// sort lists (on failure prints a message and ends the program), then fills
+// the square-root, sine and clip-slope tables.
 void setup_render();
 // Releases what setup_render reserved.
 void reset_render();
+
+// Draws all objects of the list into the current draw page: culls, transforms,
+// clips, lights, sorts far to near and hands each polygon to the display.
+// Nothing is drawn before setup_render.
+void render(OBJLIST* objlist, const VIEW* view);
+// One gathered polygon to integer screen points, through user_render_poly.
+void submit_poly(const DPOLY* p, int32_t depth);
+// About 128 x cos of the angle between the polygon's normal and the
+// direction from its first vertex to the light of the frame being drawn.
+int poly_cosine(const POLYGON* p);

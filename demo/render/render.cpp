@@ -1,5 +1,6 @@
 #include "demo/render/render.h"
 
+#include "demo/render/color256.h"
 #include "demo/render/fmpmaskx.h"
 #include "demo/render/fmultpx.h"
 #include "demo/render/ftribltx.h"
@@ -44,15 +45,14 @@ int enter_graphics()
     set_vidpage(0, 0);
     set_drawpage(0);
     clr_page(0, 0);
-    // TODO: load the palette with set_colors() once the colour model is
-    // in; until then the mode set's standard palette stays.
+    set_colors();
     return 0;
 }
 
 int exit_graphics()
 {
     exit_gmode();
-    // TODO: reset_colors() of the colour model goes here.
+    reset_colors();
     return 0;
 }
 

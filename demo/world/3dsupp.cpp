@@ -6,7 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "demo/render/pipeline.h"
+
 uint16_t default_depth_sort = 0x0300;
+
+// The renderer's last frame, read by picking. The renderer defines these;
+// the weak ones let the world model link (and find nothing) without it.
+[[gnu::weak]] int npols = 0;
+[[gnu::weak]] SORT_ENTRY* vispolys = nullptr;
 
 namespace {
 
@@ -364,3 +371,127 @@ OBJECT* prev_in_objlist(const OBJLIST* list, const OBJECT* obj)
 
 int is_first_in_objlist(const OBJLIST* list, const OBJECT* obj) { return list->head == obj ? 1 : 0; }
 int is_last_in_objlist(const OBJLIST*, const OBJECT* obj) { return obj->next == nullptr ? 1 : 0; }
+
+// ---- Picking and highlighting ---------------------------------------------
+
+void highlight_obj(OBJECT* obj)
+{
+    for (int i = 0; i < obj->npolys; ++i) obj->polys[i].color |= POLY_HIGHLIGHT;
+    obj->oflags |= OBJ_HIGHLIGHTED;
+}
+
+void unhighlight_obj(OBJECT* obj)
+{
+    for (int i = 0; i < obj->npolys; ++i) obj->polys[i].color &= static_cast<uint16_t>(~POLY_HIGHLIGHT);
+    obj->oflags &= static_cast<uint8_t>(~OBJ_HIGHLIGHTED);
+}
+
+int point_in_poly(const DPOLY* p, int32_t x, int32_t y)
+{
+    const int n = p->count;
+    if (n < 1) return 0;
+    TVERTEX* const* v = dpoly_points(p);
+
+    // Bounding test: a point level with the largest column or row is outside.
+    bool all_left = true, all_right = true, all_above = true, all_below = true;
+    for (int i = 0; i < n; ++i) {
+        all_left = all_left && v[i]->sx <= x;
+        all_right = all_right && v[i]->sx > x;
+        all_above = all_above && v[i]->sy <= y;
+        all_below = all_below && v[i]->sy > y;
+    }
+    if (all_left || all_right || all_above || all_below) return 0;
+
+    // Crossings of the point's row, one on each side for a convex outline.
+    bool left = false, right = false;
+    for (int j = 0; j < n; ++j) {
+        const TVERTEX* a = v[j];
+        const TVERTEX* b = v[j + 1 < n ? j + 1 : 0];
+        if ((a->sy < y && b->sy < y) || (a->sy > y && b->sy > y)) continue;
+        if (a->sy == y && b->sy == y) return (a->sx < x && b->sx < x) || (a->sx > x && b->sx > x) ? 0 : 1;
+        if (b->sy == y) continue;  // the vertex is counted by the following edge
+        bool is_left;
+        if (a->sx < x && b->sx < x) {
+            is_left = true;
+        } else if (a->sx > x && b->sx > x) {
+            is_left = false;
+        } else {
+            const float k = static_cast<float>(y - a->sy) *
+                                (static_cast<float>(b->sx - a->sx) / static_cast<float>(b->sy - a->sy)) +
+                            static_cast<float>(a->sx);
+            const float fx = static_cast<float>(x);
+            if (fx == k) return 1;
+            is_left = fx > k;
+        }
+        if (is_left) {
+            if (left) return 0;
+            if (right) return 1;
+            left = true;
+        } else {
+            if (right) return 0;
+            if (left) return 1;
+            right = true;
+        }
+    }
+    return 0;
+}
+
+OBJECT* where_screen_pt(int* poly_out, int* vert_out, int x, int y)
+{
+    if (!vispolys) return nullptr;
+    const int32_t sx = wrap_mul(x, 4), sy = wrap_mul(y, 4);
+    for (int i = npols - 1; i >= 0; --i) {
+        const DPOLY* d = static_cast<const DPOLY*>(vispolys[i].ptr);
+        if (!point_in_poly(d, sx, sy)) continue;
+        const POLYGON* p = d->polygon;
+        OBJECT* o = p->object;
+        if (poly_out) *poly_out = static_cast<int>(p - o->polys);
+        if (vert_out) {
+            bool taken = false;
+            int32_t best = 0;
+            int best_k = 0;
+            for (int k = 0; k < p->npoints; ++k) {
+                const TVERTEX* t = p->points[k]->tv;
+                if (!t || !t->projected) continue;  // no screen position this frame
+                const int32_t dx = wrap_sub(t->sx, sx), dy = wrap_sub(t->sy, sy);
+                const int32_t d2 = wrap_add(wrap_mul(dx, dx), wrap_mul(dy, dy));
+                if (!taken || d2 < best) {
+                    taken = true;
+                    best = d2;
+                    best_k = k;
+                }
+            }
+            *vert_out = best_k;
+        }
+        return o;
+    }
+    return nullptr;
+}
+
+int32_t where_pt(const OBJLIST* list, int32_t x, int32_t y, int32_t z, OBJECT** obj_out, int* vert_out)
+{
+    *obj_out = nullptr;
+    *vert_out = 0;
+    bool taken = false;
+    int32_t best = 0;
+    for (OBJECT* o = list->head; o; o = o->next) {
+        if (o->oflags & OBJ_HIDDEN) continue;
+        const int32_t dx = wrap_sub(x, o->sphx), dy = wrap_sub(y, o->sphy), dz = wrap_sub(z, o->sphz);
+        const int64_t r = o->sphr;
+        if (std::llabs(dx) > r || std::llabs(dy) > r || std::llabs(dz) > r) continue;
+        if (wrap_add(wrap_add(wrap_mul(dx, dx), wrap_mul(dy, dy)), wrap_mul(dz, dz)) > wrap_mul(o->sphr, o->sphr))
+            continue;
+        for (int k = 0; k < o->nverts; ++k) {
+            const VERTEX& v = o->verts[k];
+            const int32_t ex = wrap_sub(x, v.x), ey = wrap_sub(y, v.y), ez = wrap_sub(z, v.z);
+            const int32_t d2 = wrap_add(wrap_add(wrap_mul(ex, ex), wrap_mul(ey, ey)), wrap_mul(ez, ez));
+            if (!taken || d2 < best) {
+                taken = true;
+                best = d2;
+                *obj_out = o;
+                *vert_out = k;
+            }
+        }
+    }
+    return taken ? float_to_long(std::floor(std::sqrt(static_cast<double>(best)))) : 0;
+}

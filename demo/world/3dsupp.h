@@ -10,6 +10,7 @@
 #include "demo/world/matrix.h"
 
 struct TVERTEX;  // the renderer's projected vertex of the current frame
+struct DPOLY;    // a polygon the renderer drew in the last frame
 struct OBJECT;
 
 struct VERTEX {
@@ -111,3 +112,21 @@ OBJECT* next_in_objlist(const OBJLIST* list, const OBJECT* obj);
 OBJECT* prev_in_objlist(const OBJLIST* list, const OBJECT* obj);
 int is_first_in_objlist(const OBJLIST* list, const OBJECT* obj);
 int is_last_in_objlist(const OBJLIST* list, const OBJECT* obj);
+
+// ---- Picking and highlighting ---------------------------------------------
+
+// Marks the object selected: bit 15 of every polygon colour, OBJ_HIGHLIGHTED.
+void highlight_obj(OBJECT* obj);
+// Clears both marks again.
+void unhighlight_obj(OBJECT* obj);
+// The object drawn frontmost at screen pixel (x, y) in the last rendered
+// frame, or null. poly_out (when given) receives the hit polygon's index in
+// its object, vert_out the index within that polygon of the point nearest on
+// screen. Valid only until the next render or change of the world.
+OBJECT* where_screen_pt(int* poly_out, int* vert_out, int x, int y);
+// Whether the quarter-pixel point (x, y) lies in the drawn, convex outline.
+int point_in_poly(const DPOLY* p, int32_t x, int32_t y);
+// Over the visible objects whose bounding sphere holds (x, y, z): the vertex
+// nearest to it, into *obj_out and *vert_out (null and 0 when none); returns
+// its distance rounded down (0 when none).
+int32_t where_pt(const OBJLIST* list, int32_t x, int32_t y, int32_t z, OBJECT** obj_out, int* vert_out);

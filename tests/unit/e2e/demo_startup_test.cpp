@@ -86,7 +86,7 @@ TEST(DemoStartup, AnotherAnswerDoesNotQuit)
     const e2e::RunResult r = run_demo({}, "key q\nkey n\n", "", 2);
     EXPECT_EQ(r.status, 124) << r.err;
     // ... and a later q, y still quits.
-    const e2e::RunResult again = run_demo({}, "key q\nkey n\nkey x\nkey Q\nkey y\n");
+    const e2e::RunResult again = run_demo({}, "key q\nkey n\nkey F1\nkey Q\nkey y\n");
     EXPECT_EQ(again.status, 0) << again.err;
 }
 

@@ -59,7 +59,7 @@ RunResult run(const std::string& prog, const std::vector<std::string>& args, con
     for (const char* k : {"DESKVR_SCRIPT", "DESKVR_GLOVE", "DESKVR_COM2", "DESKVR_SCALE", "DISPLAY", "WAYLAND_DISPLAY"})
         env.erase(k);
     env["DESKVR_VIDEO"] = "headless";
-    env["DESKVR_COM1"] = "none";
+    env["DESKVR_COM1"] = "serbox";
     env["DESKVR_LPT1"] = "none";
     char timeout[32];
     std::snprintf(timeout, sizeof timeout, "%g", o.timeout_s);

@@ -29,7 +29,8 @@ std::string source_dir();
 // A new empty folder for one test.
 std::string fresh_dir(const std::string& name);
 
-// Runs with DESKVR_VIDEO=headless, DESKVR_COM1=none, DESKVR_LPT1=none and
+// Runs with DESKVR_VIDEO=headless, DESKVR_COM1=serbox (demo reads a glove
+// box every pass: a silent line would cost it seconds each), DESKVR_LPT1=none and
 // DESKVR_TIMEOUT unless `env` says otherwise.
 RunResult run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
 

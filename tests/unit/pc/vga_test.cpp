@@ -161,8 +161,10 @@ TEST(Vga, RetraceBeginsSeventyTimesASecond)
         shortest = std::min(shortest, u - t);
         t = u;
     }
-    EXPECT_GT(shortest, 13'800'000u);
-    EXPECT_LT(shortest, 14'800'000u);
+    // Each start is seen within the 1 ms retrace pulse, so an interval may be
+    // off by that much.
+    EXPECT_GT(shortest, 13'200'000u);
+    EXPECT_LT(shortest, 15'400'000u);
 }
 
 TEST(Vga, DacPortsSetAndReadTriples)

@@ -1,0 +1,75 @@
+// The colour model.
+#include "demo/render/color256.h"
+
+#include <array>
+
+#include "demo/render/pipeline.h"
+#include "pc/pc.h"
+
+namespace {
+
+struct RGB {
+    int r, g, b;
+};
+
+// Each hue's full colour in DAC units, hues 1..15.
+constexpr std::array<RGB, 15> hues = {{
+    {63, 0, 0},   {63, 31, 0},  {63, 31, 31}, {63, 47, 31}, {63, 63, 31},
+    {63, 63, 0},  {0, 63, 31},  {0, 63, 0},   {0, 63, 47},  {0, 47, 63},
+    {0, 0, 63},   {63, 0, 63},  {63, 0, 47},  {32, 32, 32}, {63, 63, 63},
+}};
+
+// Brightness of the 16 levels; set_colors lifts them once so that even the
+// darkest level keeps about a quarter of the hue.
+std::array<float, 16> levels = {0.08f, 0.13f, 0.16f, 0.20f, 0.24f, 0.28f, 0.33f, 0.37f,
+                                0.42f, 0.48f, 0.54f, 0.61f, 0.69f, 0.79f, 0.89f, 1.0f};
+bool levels_lifted = false;
+
+}  // namespace
+
+int set_colors()
+{
+    // Lifted only once, so that entering graphics again gives the same palette.
+    if (!levels_lifted) {
+        for (float& g : levels) g = static_cast<float>((g + 0.25f) / 1.27);
+        levels_lifted = true;
+    }
+    for (int h = 1; h <= 15; ++h) {
+        const RGB& c = hues[h - 1];
+        for (int j = 0; j < 16; ++j) {
+            const float f = levels[j];
+            pc::Regs r;
+            r.ax = 0x1010;
+            r.bx = static_cast<uint16_t>(16 * h + j);
+            r.dx = static_cast<uint16_t>(static_cast<int>(c.r * f) << 8);
+            r.cx = static_cast<uint16_t>((static_cast<int>(c.g * f) << 8) | static_cast<int>(c.b * f));
+            pc::int86(0x10, r);
+        }
+    }
+    return 0;
+}
+
+int reset_colors() { return 0; }
+
+int user_poly_color(const POLYGON* p, uint16_t color, int32_t)
+{
+    const int top = color & 0xF000;
+    const int value = color & 0xFF;
+    const int hue16 = (color & 0x0F00) >> 4;
+    switch (color & SURFACE_MASK) {
+    case SURFACE_ABSOLUTE:
+        return hue16 ? top | hue16 | (value >> 4) : top | value;
+    case SURFACE_COSINE: {
+        const int k = poly_cosine(p);
+        int level = ((value >> 1) * (k + 200)) / 2592;
+        if (level < 1) return top;
+        if (level > 15) level = 15;
+        return top | hue16 | level;
+    }
+    default: {  // metal and glass: the light shifts the phase of the wave
+        const int k = poly_cosine(p);
+        const int phase = ((value - (k >> 1)) >> 3) & 31;
+        return top | hue16 | (phase & 15) | (phase >= 16 ? 0x100 : 0);
+    }
+    }
+}

@@ -1,0 +1,28 @@
+// The colour model: the palette of 15 hues in 16 brightness levels, and the
+// displayed colour of a polygon from its colour word and the light.
+//
+// Colour word: bits 0-7 value (the palette index itself when the hue is 0),
+// bits 8-11 hue, bits 12-13 surface (0 absolute, 1 cosine-lit, 2 metal,
+// 3 glass), bit 14 carried through, bit 15 highlighted.
+#pragma once
+
+#include <cstdint>
+
+#include "demo/world/3dsupp.h"
+
+constexpr uint16_t SURFACE_MASK = 0x3000;
+constexpr uint16_t SURFACE_ABSOLUTE = 0x0000;
+constexpr uint16_t SURFACE_COSINE = 0x1000;
+constexpr uint16_t SURFACE_METAL = 0x2000;
+constexpr uint16_t SURFACE_GLASS = 0x3000;
+
+// Programs palette entries 16..255: entry 16 * h + j is hue h at level j.
+// Entries 0..15 keep the mode's colours. Returns 0.
+int set_colors();
+// Returns 0; the palette goes with the mode.
+int reset_colors();
+// The displayed colour: bits 12-15 of the word kept; for absolute and
+// cosine-lit surfaces the palette index in bits 0-7, for metal and glass the
+// hue row in bits 4-7 and the phase of the brightness wave in bits 0-3 and 8.
+// The depth is not used.
+int user_poly_color(const POLYGON* p, uint16_t color, int32_t depth);

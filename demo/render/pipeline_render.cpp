@@ -1,0 +1,564 @@
+// The render pipeline: object culling, vertex transform and projection,
+// hither and window clipping, lighting, sorting far to near and drawing.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "demo/render/color256.h"
+#include "demo/render/pipeline.h"
+#include "demo/render/pipeline_arena.h"
+#include "demo/render/render.h"
+#include "demo/world/mathinit.h"
+
+int npols = 0;
+SORT_ENTRY* vispolys = nullptr;
+SORT_ENTRY* visobjs = nullptr;
+SORT_ENTRY* polist = nullptr;
+int wireframe = 0;
+
+uint8_t* arena_low = nullptr;
+uint8_t* arena_high = nullptr;
+
+namespace {
+
+// Room the two ends of the arena always leave between them.
+constexpr std::ptrdiff_t ARENA_MARGIN = 200;
+
+// The view as the frame being drawn uses it.
+struct FRAME {
+    int32_t ex, ey, ez;               // eye
+    int32_t xr[3], yr[3];             // rows 0 and 1 times the projection factors
+    int32_t r0[3], r1[3], r2[3];      // rows 0, 1, 2 as they are
+    int64_t xmul, ymul;               // 2^x_shift, 2^y_shift
+    int32_t cx4, cy4;                 // projection centre x 4
+    int32_t left4, right4, top4, bottom4;
+    int64_t hither4, yon4;            // for polygons, quarter units
+    int64_t hither, yon;              // for objects, world units
+    int32_t lx, ly, lz;               // light
+    int32_t left_c, left_m, right_c, right_m, top_c, top_m, bottom_c, bottom_m;
+    int16_t orientation;
+    int16_t flags;
+};
+
+FRAME fr;
+bool space_left = true;
+uint16_t sort_word = 0;
+
+// (a . b) >> shift over three 32-bit pairs, 64-bit sum, low 32 bits.
+int32_t dot3(const int32_t* row, int32_t dx, int32_t dy, int32_t dz, int shift)
+{
+    const int64_t s = static_cast<int64_t>(row[0]) * dx + static_cast<int64_t>(row[1]) * dy +
+                      static_cast<int64_t>(row[2]) * dz;
+    return static_cast<int32_t>(s >> shift);
+}
+
+// Arena records; null (and the space-left flag cleared) when the two ends
+// would come within the margin of each other.
+TVERTEX* new_tvertex()
+{
+    if (arena_high - arena_low < static_cast<std::ptrdiff_t>(sizeof(TVERTEX)) + ARENA_MARGIN) {
+        space_left = false;
+        return nullptr;
+    }
+    arena_high -= sizeof(TVERTEX);
+    return reinterpret_cast<TVERTEX*>(arena_high);
+}
+
+void* take_low(std::size_t n)
+{
+    if (arena_high - arena_low < static_cast<std::ptrdiff_t>(n) + ARENA_MARGIN) {
+        space_left = false;
+        return nullptr;
+    }
+    void* p = arena_low;
+    arena_low += n;
+    return p;
+}
+
+bool in_arena(const void* p)
+{
+    const auto a = reinterpret_cast<uintptr_t>(p);
+    const auto base = reinterpret_cast<uintptr_t>(render_arena);
+    return a >= base && a < base + ARENA_SIZE;
+}
+
+// ---- Objects ------------------------------------------------------------------
+
+// 0 when the object may be seen; else why not (hidden, hidden by the view's
+// flags, nearer than hither, beyond yon, outside a side plane).
+int object_test(const OBJECT* o)
+{
+    if (o->oflags & OBJ_HIDDEN) return 7;
+    if ((o->oflags & OBJ_HIGHLIGHTED) && (fr.flags & VIEW_HIDE_HIGHLIGHTED)) return 8;
+    if (!(o->oflags & OBJ_HIGHLIGHTED) && (fr.flags & VIEW_HIDE_PLAIN)) return 9;
+
+    const int32_t dx = wrap_sub(o->sphx, fr.ex), dy = wrap_sub(o->sphy, fr.ey), dz = wrap_sub(o->sphz, fr.ez);
+    const int64_t r = o->sphr;
+    const int32_t zc = dot3(fr.r2, dx, dy, dz, 29);
+    if (zc + r < fr.hither) return 1;
+    if (zc - r > fr.yon) return 2;
+
+    // (c * v) >> 29 with a 64-bit product, low 32 bits.
+    auto side = [](int64_t c, int32_t v) { return static_cast<int64_t>(static_cast<int32_t>((c * v) >> 29)); };
+    const int32_t xc = dot3(fr.r0, dx, dy, dz, 29);
+    if (side(-int64_t{fr.left_c}, zc) - r > side(fr.left_m, xc)) return 3;
+    if (side(-int64_t{fr.right_c}, zc) - r > -side(fr.right_m, xc)) return 4;
+    const int32_t yc = dot3(fr.r1, dx, dy, dz, 29);
+    if (side(-int64_t{fr.bottom_c}, zc) - r > side(fr.bottom_m, yc)) return 5;
+    if (side(-int64_t{fr.top_c}, zc) - r > -side(fr.top_m, yc)) return 6;
+    return 0;
+}
+
+// ---- Vertices -------------------------------------------------------------------
+
+// The vertex's TVERTEX of this frame, transformed on first use.
+TVERTEX* vertex_tv(VERTEX* v)
+{
+    if (v->tv) return v->tv;
+    TVERTEX* t = new_tvertex();
+    if (!t) return nullptr;
+    const int32_t dx = wrap_sub(v->x, fr.ex), dy = wrap_sub(v->y, fr.ey), dz = wrap_sub(v->z, fr.ez);
+    t->px = dot3(fr.xr, dx, dy, dz, 27);
+    t->py = dot3(fr.yr, dx, dy, dz, 27);
+    t->pz = v->vz;
+    t->projected = 0;
+    t->outcode = 0;
+    v->tv = t;
+    return t;
+}
+
+void project(TVERTEX* t)
+{
+    if (t->projected) return;
+    const int64_t z = t->pz ? t->pz : 1;  // only a hither of 0 or less lets a depth of 0 through
+    const int32_t sx = wrap_add(static_cast<int32_t>(t->px * fr.xmul / z), fr.cx4);
+    const int32_t sy = wrap_sub(fr.cy4, static_cast<int32_t>(t->py * fr.ymul / z));
+    t->sx = static_cast<int32_t>(static_cast<uint32_t>(sx) & ~3u);
+    t->sy = static_cast<int32_t>(static_cast<uint32_t>(sy) & ~3u);
+    uint8_t code = 0;
+    if (t->sx < fr.left4) code |= OUT_LEFT;
+    if (t->sx > fr.right4) code |= OUT_RIGHT;
+    if (t->sy < fr.top4) code |= OUT_TOP;
+    if (t->sy > fr.bottom4) code |= OUT_BOTTOM;
+    t->outcode = code;
+    t->projected = 1;
+}
+
+// a + (e - a_key) * (b - a) / (b_key - a_key), 64-bit product and quotient.
+int32_t lerp(int32_t a, int32_t b, int64_t e, int32_t a_key, int32_t b_key)
+{
+    const int64_t d = static_cast<int64_t>(b_key) - a_key;
+    return static_cast<int32_t>((e - a_key) * (static_cast<int64_t>(b) - a) / d + a);
+}
+
+// Where the edge meets the hither plane, from its nearer end, so that both
+// directions of the edge (and both polygons sharing it) give the same point.
+TVERTEX* hither_cut(const TVERTEX* a, const TVERTEX* b)
+{
+    const TVERTEX* lo = a->pz <= b->pz ? a : b;
+    const TVERTEX* hi = lo == a ? b : a;
+    TVERTEX* t = new_tvertex();
+    if (!t) return nullptr;
+    const int64_t h = fr.hither4;
+    t->px = lerp(lo->px, hi->px, h, lo->pz, hi->pz);
+    t->py = lerp(lo->py, hi->py, h, lo->pz, hi->pz);
+    t->pz = static_cast<int32_t>(h);
+    t->projected = 0;
+    t->outcode = 0;
+    return t;
+}
+
+// ---- Window clipper ---------------------------------------------------------------
+
+// Four chained stages, top, right, bottom, left; the last appends to the
+// outline after the display polygon record.
+struct CLIPPER {
+    TVERTEX* first[4];
+    TVERTEX* prev[4];
+    TVERTEX** out;
+    int count;
+    bool ok;
+};
+
+CLIPPER clip;
+
+bool inside(int stage, const TVERTEX* t)
+{
+    switch (stage) {
+    case 0: return t->sy >= fr.top4;
+    case 1: return t->sx <= fr.right4;
+    case 2: return t->sy <= fr.bottom4;
+    default: return t->sx >= fr.left4;
+    }
+}
+
+// The edge's crossing of the stage's line, interpolated from the end with
+// the smaller row (for rows) or column (for columns).
+TVERTEX* window_cut(int stage, const TVERTEX* a, const TVERTEX* b)
+{
+    TVERTEX* t = new_tvertex();
+    if (!t) return nullptr;
+    t->px = t->py = 0;
+    t->projected = 1;
+    t->outcode = 0;
+    if (stage == 0 || stage == 2) {
+        const int32_t e = stage == 0 ? fr.top4 : fr.bottom4;
+        const TVERTEX* lo = a->sy <= b->sy ? a : b;
+        const TVERTEX* hi = lo == a ? b : a;
+        t->sy = e;
+        t->sx = lerp(lo->sx, hi->sx, e, lo->sy, hi->sy);
+        t->pz = lerp(lo->pz, hi->pz, e, lo->sy, hi->sy);
+    } else {
+        const int32_t e = stage == 1 ? fr.right4 : fr.left4;
+        const TVERTEX* lo = a->sx <= b->sx ? a : b;
+        const TVERTEX* hi = lo == a ? b : a;
+        t->sx = e;
+        t->sy = lerp(lo->sy, hi->sy, e, lo->sx, hi->sx);
+        t->pz = lerp(lo->pz, hi->pz, e, lo->sx, hi->sx);
+    }
+    return t;
+}
+
+void clip_put(int stage, TVERTEX* t)
+{
+    if (!clip.ok) return;
+    if (stage == 4) {
+        // The outline is handed on as at most MAX_SUBMIT_POINTS screen points.
+        if (clip.count >= MAX_SUBMIT_POINTS || !take_low(sizeof(TVERTEX*))) {
+            clip.ok = false;
+            return;
+        }
+        clip.out[clip.count++] = t;
+        return;
+    }
+    if (!clip.first[stage]) {
+        clip.first[stage] = clip.prev[stage] = t;
+        if (inside(stage, t)) clip_put(stage + 1, t);
+        return;
+    }
+    const bool in = inside(stage, t);
+    if (in != inside(stage, clip.prev[stage])) {
+        TVERTEX* c = window_cut(stage, clip.prev[stage], t);
+        if (!c) {
+            clip.ok = false;
+            return;
+        }
+        clip_put(stage + 1, c);
+    }
+    clip.prev[stage] = t;
+    if (in) clip_put(stage + 1, t);
+}
+
+void clip_close(int stage)
+{
+    if (stage == 4 || !clip.ok) return;
+    TVERTEX* f = clip.first[stage];
+    if (f && inside(stage, f) != inside(stage, clip.prev[stage])) {
+        TVERTEX* c = window_cut(stage, clip.prev[stage], f);
+        if (!c) {
+            clip.ok = false;
+            return;
+        }
+        clip_put(stage + 1, c);
+    }
+    clip_close(stage + 1);
+}
+
+// ---- Polygons -----------------------------------------------------------------------
+
+void add_entry(void* ptr, int32_t depth)
+{
+    if (npols < MAX_SORT_ENTRIES) {
+        polist[npols].ptr = ptr;
+        polist[npols].depth = depth;
+        ++npols;
+    } else {
+        space_left = false;
+    }
+}
+
+void gather_polygon(POLYGON* p)
+{
+    const int n = p->npoints;
+    if (n < 1) return;
+    VERTEX** pts = p->points;
+
+    // Back faces, before any vertex is transformed; points and lines face both ways.
+    if (n >= 3) {
+        const VERTEX* v = pts[0];
+        const int64_t d = static_cast<int64_t>(p->nx) * wrap_sub(v->x, fr.ex) +
+                          static_cast<int64_t>(p->ny) * wrap_sub(v->y, fr.ey) +
+                          static_cast<int64_t>(p->nz) * wrap_sub(v->z, fr.ez);
+        if (d >= 0) return;
+    }
+
+    // Depth codes: wholly nearer than hither or wholly beyond yon is not drawn.
+    uint8_t all = 3;
+    for (int k = 0; k < n; ++k) {
+        VERTEX* v = pts[k];
+        if (!v->z_done) {
+            v->vz = dot3(fr.r2, wrap_sub(v->x, fr.ex), wrap_sub(v->y, fr.ey), wrap_sub(v->z, fr.ez), 27);
+            v->z_done = 1;
+            v->z_outcode = static_cast<uint8_t>((v->vz < fr.hither4 ? 1 : 0) | (v->vz > fr.yon4 ? 2 : 0));
+        }
+        all &= v->z_outcode;
+    }
+    if (all) return;
+
+    // Hither clipping and projection into the collection buffer.
+    TVERTEX* buf[MAX_CLIP_VERTS];
+    int nc = 0;
+    uint8_t or_code = 0, and_code = 0x0F;
+    auto collect = [&](TVERTEX* t) {
+        if (!t) return false;
+        if (nc >= MAX_CLIP_VERTS) {  // the outline does not fit: dropped, and the frame ends here
+            space_left = false;
+            return false;
+        }
+        project(t);
+        buf[nc++] = t;
+        or_code |= t->outcode;
+        and_code &= t->outcode;
+        return true;
+    };
+    TVERTEX* t0 = vertex_tv(pts[0]);
+    if (!t0) return;
+    const bool near0 = pts[0]->z_outcode & 1;
+    if (!near0 && !collect(t0)) return;
+    TVERTEX* prev = t0;
+    bool prev_near = near0;
+    for (int k = 1; k < n; ++k) {
+        TVERTEX* t = vertex_tv(pts[k]);
+        if (!t) return;
+        const bool near = pts[k]->z_outcode & 1;
+        if (near != prev_near && !collect(hither_cut(prev, t))) return;
+        if (!near && !collect(t)) return;
+        prev = t;
+        prev_near = near;
+    }
+    if (n >= 3 && prev_near != near0 && !collect(hither_cut(prev, t0))) return;
+
+    if ((nc < 3 && n > 2) || and_code != 0) return;
+
+    // The display polygon and its depth by the sort word's rule.
+    int32_t depth;
+    if (sort_word & SORT_MEAN) {
+        int64_t sum = 0;
+        for (int k = 0; k < nc; ++k) sum += buf[k]->pz;
+        depth = static_cast<int32_t>(sum / nc);
+    } else if (sort_word & SORT_BACKMOST) {
+        depth = std::numeric_limits<int32_t>::max();
+    } else {
+        depth = buf[0]->pz;
+        for (int k = 1; k < nc; ++k)
+            if (buf[k]->pz > depth) depth = buf[k]->pz;
+    }
+    uint8_t* const mark = arena_low;
+    DPOLY* d = static_cast<DPOLY*>(take_low(sizeof(DPOLY)));
+    if (!d) return;
+    d->polygon = p;
+    d->depth = depth;
+    TVERTEX** outline = dpoly_points(d);
+    if (or_code == 0) {
+        if (!take_low(sizeof(TVERTEX*) * static_cast<std::size_t>(nc))) {
+            arena_low = mark;
+            return;
+        }
+        for (int k = 0; k < nc; ++k) outline[k] = buf[k];
+        d->count = static_cast<int16_t>(nc);
+    } else {
+        clip = CLIPPER{};
+        clip.out = outline;
+        clip.ok = true;
+        for (int k = 0; k < nc; ++k) clip_put(0, buf[k]);
+        if (nc > 2) clip_close(0);
+        if (!clip.ok || (clip.count < 3 && nc > 2) || clip.count < 2) {
+            arena_low = mark;
+            return;
+        }
+        d->count = static_cast<int16_t>(clip.count);
+    }
+
+    d->color = user_poly_color(p, p->color, depth);
+    add_entry(d, depth);
+    if (!space_left) arena_low = mark;  // the list was full: dropped
+}
+
+void gather_object(OBJECT* o)
+{
+    for (int i = 0; i < o->nverts; ++i) {
+        o->verts[i].tv = nullptr;
+        o->verts[i].z_done = 0;
+    }
+    for (int i = 0; i < o->npolys && space_left; ++i) gather_polygon(&o->polys[i]);
+}
+
+// ---- Sorting --------------------------------------------------------------------------
+
+// In-place quicksort into descending depth, entries lo..hi.
+void sort_entries(SORT_ENTRY* e, int lo, int hi)
+{
+    const int32_t pivot = e[lo].depth;
+    int i = lo, j = hi + 1;
+    for (;;) {
+        ++i;
+        while (i < hi && e[i].depth > pivot) ++i;
+        --j;
+        while (e[j].depth < pivot) --j;
+        if (i < j) {
+            const SORT_ENTRY t = e[i];
+            e[i] = e[j];
+            e[j] = t;
+        } else {
+            const SORT_ENTRY t = e[lo];
+            e[lo] = e[j];
+            e[j] = t;
+            break;
+        }
+    }
+    if (j - 1 > lo) sort_entries(e, lo, j - 1);
+    if (hi > j + 1) sort_entries(e, j + 1, hi);
+}
+
+void start_frame(const VIEW* v)
+{
+    reset_arena();
+    const MATRIX& m = v->view_matrix;
+    fr.ex = m[3][0];
+    fr.ey = m[3][1];
+    fr.ez = m[3][2];
+    const int64_t xs = (v->orientation & FLIP_X) ? -static_cast<int64_t>(v->x_scale) : v->x_scale;
+    const int64_t ys = (v->orientation & FLIP_Y) ? -static_cast<int64_t>(v->y_scale) : v->y_scale;
+    for (int i = 0; i < 3; ++i) {
+        fr.r0[i] = m[0][i];
+        fr.r1[i] = m[1][i];
+        fr.r2[i] = m[2][i];
+        fr.xr[i] = static_cast<int32_t>((xs * m[0][i]) >> 16);
+        fr.yr[i] = static_cast<int32_t>((ys * m[1][i]) >> 16);
+    }
+    const int xshift = v->x_shift < 0 ? 0 : v->x_shift > 30 ? 30 : v->x_shift;
+    const int yshift = v->y_shift < 0 ? 0 : v->y_shift > 30 ? 30 : v->y_shift;
+    fr.xmul = int64_t{1} << xshift;
+    fr.ymul = int64_t{1} << yshift;
+    fr.cx4 = wrap_mul(v->centre_x, 4);
+    fr.cy4 = wrap_mul(v->centre_y, 4);
+    fr.left4 = wrap_mul(v->left, 4);
+    fr.right4 = wrap_mul(v->right, 4);
+    fr.top4 = wrap_mul(v->top, 4);
+    fr.bottom4 = wrap_mul(v->bottom, 4);
+    fr.hither = v->hither;
+    fr.yon = v->yon;
+    fr.hither4 = fr.hither * 4;
+    fr.yon4 = fr.yon * 4;
+    fr.lx = v->light_x;
+    fr.ly = v->light_y;
+    fr.lz = v->light_z;
+    fr.left_c = v->left_c;
+    fr.left_m = v->left_m;
+    fr.right_c = v->right_c;
+    fr.right_m = v->right_m;
+    fr.top_c = v->top_c;
+    fr.top_m = v->top_m;
+    fr.bottom_c = v->bottom_c;
+    fr.bottom_m = v->bottom_m;
+    fr.orientation = v->orientation;
+    fr.flags = v->flags;
+    wireframe = v->flags & VIEW_WIREFRAME;
+    npols = 0;
+    space_left = true;
+    polist = visobjs;
+}
+
+}  // namespace
+
+void render(OBJLIST* objlist, const VIEW* view)
+{
+    if (!render_arena || !objlist) return;
+    start_frame(view);
+
+    // Objects: whole-object entries, or their polygons, into visobjs.
+    for (OBJECT* o = objlist->head; o && space_left; o = o->next) {
+        if (object_test(o) != 0) continue;
+        sort_word = o->sorting;
+        if (sort_word & SORT_OBJECT) {
+            const int32_t d = dot3(fr.r2, wrap_sub(o->depx, fr.ex), wrap_sub(o->depy, fr.ey),
+                                   wrap_sub(o->depz, fr.ez), 27);
+            add_entry(o, d);
+        } else {
+            gather_object(o);
+        }
+    }
+    if (npols > 1) sort_entries(visobjs, 0, npols - 1);
+
+    // Far to near into vispolys, each whole object's polygons sorted among themselves.
+    const int n = npols;
+    npols = 0;
+    polist = vispolys;
+    for (int i = 0; i < n; ++i) {
+        if (in_arena(visobjs[i].ptr)) {
+            if (npols >= MAX_SORT_ENTRIES) {
+                space_left = false;
+                break;
+            }
+            vispolys[npols++] = visobjs[i];
+            continue;
+        }
+        OBJECT* o = static_cast<OBJECT*>(visobjs[i].ptr);
+        sort_word = o->sorting;
+        const int start = npols;
+        gather_object(o);
+        if (npols - start > 1) sort_entries(vispolys, start, npols - 1);
+        if (!space_left) break;
+    }
+
+    user_setup_blitter();
+    for (int i = 0; i < npols; ++i) submit_poly(static_cast<const DPOLY*>(vispolys[i].ptr), vispolys[i].depth);
+    user_reset_blitter();
+}
+
+void submit_poly(const DPOLY* p, int32_t depth)
+{
+    int points[2 * MAX_SUBMIT_POINTS];
+    const int n = p->count;
+    if (n < 1 || n > MAX_SUBMIT_POINTS) return;
+    TVERTEX* const* v = dpoly_points(p);
+    // Mirroring reverses the winding; the fillers want one winding.
+    const bool reverse = ((fr.orientation & FLIP_X) != 0) != ((fr.orientation & FLIP_Y) != 0);
+    for (int k = 0; k < n; ++k) {
+        const TVERTEX* t = v[reverse ? n - 1 - k : k];
+        points[2 * k] = static_cast<int16_t>((t->sx + 2) >> 2);
+        points[2 * k + 1] = static_cast<int16_t>((t->sy + 2) >> 2);
+    }
+    user_render_poly(n, points, p->color, depth);
+}
+
+int poly_cosine(const POLYGON* p)
+{
+    if (p->npoints < 1) return 127;
+    const VERTEX* v = p->points[0];
+    const int32_t dx = wrap_sub(fr.lx, v->x), dy = wrap_sub(fr.ly, v->y), dz = wrap_sub(fr.lz, v->z);
+    uint32_t ax = dx < 0 ? 0u - static_cast<uint32_t>(dx) : static_cast<uint32_t>(dx);
+    uint32_t ay = dy < 0 ? 0u - static_cast<uint32_t>(dy) : static_cast<uint32_t>(dy);
+    uint32_t az = dz < 0 ? 0u - static_cast<uint32_t>(dz) : static_cast<uint32_t>(dz);
+    if ((ax | ay | az) == 0) return 127;
+    int64_t dot = (static_cast<int64_t>(p->nx) * dx + static_cast<int64_t>(p->ny) * dy +
+                   static_cast<int64_t>(p->nz) * dz) >> 16;
+
+    // Scale the direction so that its largest component just fits in 8 bits.
+    int top = 31;
+    while (!((ax | ay | az) >> top)) --top;
+    if (top > 7) {
+        ax >>= top - 7;
+        ay >>= top - 7;
+        az >>= top - 7;
+        dot >>= top - 7;
+    } else {
+        ax <<= 7 - top;
+        ay <<= 7 - top;
+        az <<= 7 - top;
+        dot *= int64_t{1} << (7 - top);
+    }
+    const uint32_t bx = ax & 0xFF, by = ay & 0xFF, bz = az & 0xFF;
+    const int32_t s = sqrtable[(bx * bx + by * by + bz * bz) >> 8];
+    return static_cast<int16_t>(dot / s);
+}
