@@ -43,11 +43,14 @@ bool read_field(const char*& p, int* out)
 
 GloveSample wave_sample(uint64_t t_ns)
 {
-    const double t = static_cast<double>(t_ns) * 1e-9;
+    // A real glove reports about fifty times a second and holds each
+    // reading in between; so does this one.
+    const uint64_t held = t_ns - t_ns % GloveSim::file_line_ns;
+    const double t = static_cast<double>(held) * 1e-9;
     GloveSample g;
-    g.x = rounded(30.0 * std::sin(two_pi * t / 7.0));
-    g.y = rounded(20.0 * std::sin(two_pi * t / 5.0 + 1.0));
-    g.z = rounded(5.0 + 15.0 * std::sin(two_pi * t / 9.0));
+    g.x = rounded(50.0 * std::sin(two_pi * t / 7.0));
+    g.y = rounded(40.0 * std::sin(two_pi * t / 5.0 + 1.0));
+    g.z = rounded(7.5 + 22.5 * std::sin(two_pi * t / 9.0));
     g.rot = (12 + rounded(2.4 * std::sin(two_pi * t / 6.0))) % 12;
     // A 10 s cycle: thumb, index, middle and ring finger bend in turn for
     // 2 s each, then the whole hand closes for 2 s.

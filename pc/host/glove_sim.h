@@ -51,8 +51,8 @@ private:
     Override override_;
 };
 
-// The `wave` motion at t nanoseconds: x within ±30, y within ±20, z from
-// -10 to 20, the wrist rolling two steps either way, the fingers bending in
+// The `wave` motion at t nanoseconds, a reading every 20 ms: x within ±50,
+// y within ±40, z from -15 to 30, the wrist rolling two steps either way, the fingers bending in
 // turn and then closing into a fist; keys 0xFF (none held).
 GloveSample wave_sample(uint64_t t_ns);
 

@@ -34,12 +34,12 @@ TEST(GloveSim, WaveStaysInSightMovesSmoothlyAndWorksEveryFinger)
         if (g.fingers == 0) open = true;
         last = g;
     }
-    EXPECT_EQ(min_x, -30);
-    EXPECT_EQ(max_x, 30);
-    EXPECT_EQ(min_y, -20);
-    EXPECT_EQ(max_y, 20);
-    EXPECT_EQ(min_z, -10);
-    EXPECT_EQ(max_z, 20);
+    EXPECT_EQ(min_x, -50);
+    EXPECT_EQ(max_x, 50);
+    EXPECT_EQ(min_y, -40);
+    EXPECT_EQ(max_y, 40);
+    EXPECT_EQ(min_z, -15);
+    EXPECT_EQ(max_z, 30);
     for (int f = 0; f < 4; ++f) EXPECT_TRUE(bent[f]) << "finger " << f;
     EXPECT_TRUE(fist);
     EXPECT_TRUE(open);
