@@ -1,6 +1,7 @@
 #include "glovelink/pg_io.h"
 
 #include "glovelink/aux_io.h"
+#include "pc/pc.h"
 
 namespace {
 
@@ -82,4 +83,19 @@ void pg_sendcmd(char cmd, char par)
     if (static_cast<uint8_t>(par) != 0xFF) send(par);
     send(lf);
     AuxFree();
+}
+
+void pg_drain()
+{
+    constexpr int quiet_ms = 3, limit_ms = 50;
+    int quiet = 0;
+    for (int waited = 0; quiet < quiet_ms && waited < limit_ms; ++waited) {
+        pc::delay_ms(1);
+        if (AuxIs()) {
+            AuxFree();
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
 }

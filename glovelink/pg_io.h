@@ -29,3 +29,9 @@ void pg_request();
 int16_t pg_getdata(int8_t* x, int8_t* y, int8_t* z, int8_t* r, int8_t* f, int8_t* k);
 // A command with an optional parameter (0xFF: none).
 void pg_sendcmd(char cmd, char par);
+// Lets the rest of an answer arrive and throws it away: returns when the
+// line has been quiet for 3 ms, or after 50 ms of babble. Callers use it
+// before re-entering data mode after a failed read, since bytes still
+// arriving after data mode's flush would sit in front of the next packet
+// and fail that read too, a packet behind each time.
+void pg_drain();

@@ -162,6 +162,7 @@ void Glove_Read(GLOVE_DATA* glove)
     GLOVE_DATA s = *glove;
     int16_t ok = pg_getdata(&s.x, &s.y, &s.z, &s.rot, &s.fingers, &s.keys);
     for (int retry = 0; !ok && retry < 5; ++retry) {
+        pg_drain();
         pg_datamode(0);
         pg_request();
         ok = pg_getdata(&s.x, &s.y, &s.z, &s.rot, &s.fingers, &s.keys);

@@ -28,29 +28,6 @@ constexpr int serbox_retries = 5;
 
 constexpr int8_t invalid_rot = static_cast<int8_t>(0xFF);
 
-// A line quiet this many milliseconds has nothing more on its way; a
-// babbling line is given up on after the limit.
-constexpr int quiet_ms = 3;
-constexpr int drain_limit_ms = 50;
-
-// Lets the rest of an answer arrive and throws it away, so that data mode is
-// entered on a quiet line: bytes still coming in after its flush would sit
-// in front of the next packet and fail that read too, and the next, a packet
-// behind each time.
-void drain_line()
-{
-    int quiet = 0;
-    for (int waited = 0; quiet < quiet_ms && waited < drain_limit_ms; ++waited) {
-        pc::delay_ms(1);
-        if (AuxIs()) {
-            AuxFree();
-            quiet = 0;
-        } else {
-            ++quiet;
-        }
-    }
-}
-
 // Turns joint `num` of the hand, when the figure has it.
 void turn_joint(int num, int32_t rx, int32_t ry, int32_t rz)
 {
@@ -70,7 +47,7 @@ void serbox_read(GLOVE_DATA* data)
     GLOVE_DATA s = *data;
     int16_t ok = pg_getdata(&s.x, &s.y, &s.z, &s.rot, &s.fingers, &s.keys);
     for (int retry = 0; !ok && retry < serbox_retries; ++retry) {
-        drain_line();
+        pg_drain();
         pg_datamode(0);
         pg_request();
         ok = pg_getdata(&s.x, &s.y, &s.z, &s.rot, &s.fingers, &s.keys);

@@ -83,6 +83,19 @@ TEST_F(GloveRead, GarbledAnswerIsFollowedByAFreshStart)
         << "the first request was followed by data mode 0 and a new request";
 }
 
+TEST_F(GloveRead, GarbledAnswerStillArrivingIsLetInBeforeTheFreshStart)
+{
+    box.set_sample({-7, 8, -9, 2, 0x15, 0xFF});
+    box.prefix_next({0x13, 0x37, 0x55});
+    pg_request();
+    // Read at once: the rest of the garbled answer is still on the wire when
+    // the first read gives up.
+    Glove_Read(&glove);
+    EXPECT_EQ(glove.x, -7);
+    EXPECT_EQ(glove.y, 8);
+    EXPECT_EQ(glove.rot, 2);
+}
+
 TEST_F(GloveRead, FiltersComeBeforeTheDepthScaling)
 {
     // Keys 0 restarts both filters: deglitch holds the jump of x and y from
