@@ -149,22 +149,9 @@ int do_switch(int argc, char* argv[], int i)
     return i;
 }
 
-// Gives a loaded object a segment of its own and raises move_unit to a fifth
-// of its size.
 void place_loaded_object(OBJECT* obj)
 {
-    add_to_objlist(world_list, obj);
-    SEGMENT* s = new_seg(nullptr);
-    if (!s) {
-        std::fprintf(stderr, "Warning: out of memory while loading an object\n");
-    } else {
-        seg_setrep(s, obj);
-        update_segment(s);
-    }
-    set_object_owner(obj, s);
-    int32_t x, y, z;
-    const int32_t unit = object_bounds(obj, &x, &y, &z) / 5;
-    if (unit > move_unit) move_unit = unit;
+    if (!adopt_loaded_object(obj)) std::fprintf(stderr, "Warning: out of memory while loading an object\n");
 }
 
 bool carries_objects(const SEGMENT* s)
@@ -216,6 +203,24 @@ void load_hand()
 }
 
 }  // namespace
+
+// Gives a loaded object a place in the world and a segment of its own, and
+// raises move_unit to a fifth of its size. False when no segment could be
+// made: the object then stays in the world without owner.
+bool adopt_loaded_object(OBJECT* obj)
+{
+    add_to_objlist(world_list, obj);
+    SEGMENT* s = new_seg(nullptr);
+    if (s) {
+        seg_setrep(s, obj);
+        update_segment(s);
+    }
+    set_object_owner(obj, s);
+    int32_t x, y, z;
+    const int32_t unit = object_bounds(obj, &x, &y, &z) / 5;
+    if (unit > move_unit) move_unit = unit;
+    return s != nullptr;
+}
 
 void set_progname(char* word)
 {

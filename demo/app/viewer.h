@@ -176,6 +176,9 @@ void count_tree(SEGMENT* seg, int* nsegs, int* nverts, int* npolys);
 // The pointer's position carried into the world orientation of the view.
 void pointer_to_world(POINTER* p, VIEW* v, int32_t* x, int32_t* y, int32_t* z);
 // Takes an object out of the world and deletes it (for delete_segment).
+// Puts a loaded object into the world with a segment of its own and raises
+// move_unit; false when no segment could be made (the object stays, ownerless).
+bool adopt_loaded_object(OBJECT* obj);
 void discard_object(OBJECT* obj);
 // Before a tree is deleted: the glove hand's segments in it are forgotten.
 void forget_hand_segments(const SEGMENT* tree);

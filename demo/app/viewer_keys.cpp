@@ -165,18 +165,7 @@ void load_plg_file()
     set_loadplg_offset(0, 0, 0);
     set_loadplg_scale(1.0f, 1.0f, 1.0f);
     while (OBJECT* obj = load_plg(in)) {
-        add_to_objlist(world_list, obj);
-        SEGMENT* s = new_seg(nullptr);
-        if (!s) {
-            wait_message("Warning -- out of memory!");
-        } else {
-            seg_setrep(s, obj);
-            update_segment(s);
-        }
-        set_object_owner(obj, s);
-        int32_t x, y, z;
-        const int32_t unit = object_bounds(obj, &x, &y, &z) / 5;
-        if (unit > move_unit) move_unit = unit;
+        if (!adopt_loaded_object(obj)) wait_message("Warning -- out of memory!");
     }
     std::fclose(in);
 }
