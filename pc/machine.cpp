@@ -86,6 +86,10 @@ uint8_t Machine::in8(uint16_t port)
 
 void Machine::out8(uint16_t port, uint8_t value)
 {
+    if ((port & 0x3FF) == 0x3C5) {
+        vga_.sequencer_data(value);
+        return;
+    }
     IoDevice* d = ports_[port & 0x3FF];
     if (d) d->out(port & 0x3FF, value);
 }

@@ -168,20 +168,42 @@ uint8_t Vga::read(uint16_t offset)
     return chain4 ? planes_[offset & 3][o] : planes_[gc_[4] & 3][o];
 }
 
-void Vga::write(uint16_t offset, uint8_t value)
+void Vga::write_slow(uint16_t offset, uint8_t value)
 {
     if (seq_[4] & 0x08) {
         const int p = offset & 3;
         write_planes(static_cast<uint16_t>(offset & ~3u), value,
                      static_cast<uint8_t>(seq_[2] & (1u << p)));
-    } else {
-        write_planes(offset, value, static_cast<uint8_t>(seq_[2] & 0x0F));
+        return;
     }
+    write_planes(offset, value, static_cast<uint8_t>(seq_[2] & 0x0F));
 }
 
 void Vga::fill(uint16_t offset, uint8_t value, uint32_t count)
 {
-    for (uint32_t i = 0; i < count; ++i) write(static_cast<uint16_t>(offset + i), value);
+    const FastPath path = (seq_[4] & 0x08) ? FastPath::none : fast_path();
+    if (path == FastPath::none || count > 65536) {
+        for (uint32_t i = 0; i < count; ++i) write(static_cast<uint16_t>(offset + i), value);
+        return;
+    }
+    // A string store within the planes, wrapping at the end of the window.
+    const uint8_t mask = seq_[2] & 0x0F;
+    if (count <= 16) {
+        // Short runs (the middle of a polygon's span) byte by byte.
+        for (int p = 0; p < 4; ++p) {
+            if (!(mask & (1u << p))) continue;
+            const uint8_t v = path == FastPath::latches ? latch_[p] : value;
+            for (uint32_t i = 0; i < count; ++i) planes_[p][static_cast<uint16_t>(offset + i)] = v;
+        }
+        return;
+    }
+    const uint32_t first = std::min<uint32_t>(count, 65536u - offset);
+    for (int p = 0; p < 4; ++p) {
+        if (!(mask & (1u << p))) continue;
+        const uint8_t v = path == FastPath::latches ? latch_[p] : value;
+        std::fill_n(planes_[p].begin() + offset, first, v);
+        std::fill_n(planes_[p].begin(), count - first, v);
+    }
 }
 
 void Vga::write_planes(uint16_t o, uint8_t value, uint8_t plane_mask)
@@ -284,7 +306,7 @@ void Vga::out(uint16_t port, uint8_t value)
         break;
     case 0x3C2: misc_ = value; break;
     case 0x3C4: seq_index_ = value & 7; break;
-    case 0x3C5: if (seq_index_ < 5) seq_[seq_index_] = value; break;
+    case 0x3C5: sequencer_data(value); break;
     case 0x3C6: pel_mask_ = value; break;
     case 0x3C7: dac_read_index_ = value; dac_read_sub_ = 0; dac_state_ = 0x00; break;
     case 0x3C8: dac_write_index_ = value; dac_write_sub_ = 0; dac_state_ = 0x03; break;

@@ -23,7 +23,26 @@ public:
     void out(uint16_t port, uint8_t value) override;
 
     uint8_t read(uint16_t offset);
-    void write(uint16_t offset, uint8_t value);
+    // Kept inline: the fillers write every byte through here.
+    void write(uint16_t offset, uint8_t value)
+    {
+        if (!(seq_[4] & 0x08)) {
+            const uint8_t mask = seq_[2] & 0x0F;
+            const FastPath path = fast_path();
+            if (path != FastPath::none) {
+                for (int p = 0; p < 4; ++p)
+                    if (mask & (1u << p)) planes_[p][offset] = path == FastPath::latches ? latch_[p] : value;
+                return;
+            }
+        }
+        write_slow(offset, value);
+    }
+    // The Sequencer's data port (3C5h), the busiest port of all: the fillers
+    // set the map mask for every span.
+    void sequencer_data(uint8_t value)
+    {
+        if (seq_index_ < 5) seq_[seq_index_] = value;
+    }
     void fill(uint16_t offset, uint8_t value, uint32_t count);
 
     // Programs the registers of a standard BIOS mode (0x03, 0x10, 0x12, 0x13);
@@ -55,6 +74,18 @@ public:
     uint8_t latch(int p) const { return latch_[p]; }
 
 private:
+    enum class FastPath { none, latches, plain };
+    // The two ways the drawing code writes: latch stores (write mode 1) and
+    // plain bytes (write mode 0 with nothing between the processor and the
+    // planes). Everything else takes the general path.
+    FastPath fast_path() const
+    {
+        const int mode = gc_[5] & 3;
+        if (mode == 1) return FastPath::latches;
+        if (mode == 0 && gc_[1] == 0 && (gc_[3] & 0x1F) == 0 && gc_[8] == 0xFF) return FastPath::plain;
+        return FastPath::none;
+    }
+    void write_slow(uint16_t offset, uint8_t value);
     void write_planes(uint16_t offset, uint8_t value, uint8_t plane_mask);
     void crtc_write(uint8_t index, uint8_t value);
 
