@@ -37,23 +37,23 @@ bool parse_ints(const std::string& rest, int* out, int n)
 }
 
 // "Shift+Ctrl+Left", "q", "Esc": the BIOS code and the shift flags held.
-bool parse_key(std::string spec, uint16_t* code, uint8_t* flags)
+bool parse_key(std::string name, uint16_t* code, uint8_t* flags)
 {
     uint8_t mods = 0;
     for (;;) {
-        size_t plus = spec.find('+');
-        if (plus == std::string::npos || plus == 0 || plus + 1 >= spec.size()) break;
-        std::string m = spec.substr(0, plus);
+        size_t plus = name.find('+');
+        if (plus == std::string::npos || plus == 0 || plus + 1 >= name.size()) break;
+        std::string m = name.substr(0, plus);
         if (!strcasecmp(m.c_str(), "Shift")) mods |= shift_left;
         else if (!strcasecmp(m.c_str(), "Ctrl")) mods |= shift_ctrl;
         else if (!strcasecmp(m.c_str(), "Alt")) mods |= shift_alt;
         else return false;
-        spec.erase(0, plus + 1);
+        name.erase(0, plus + 1);
     }
-    if (spec.size() == 1 && static_cast<unsigned char>(spec[0]) >= 0x21 && static_cast<unsigned char>(spec[0]) < 0x7F) {
-        *code = char_key_code(spec[0], mods);
+    if (name.size() == 1 && static_cast<unsigned char>(name[0]) >= 0x21 && static_cast<unsigned char>(name[0]) < 0x7F) {
+        *code = char_key_code(name[0], mods);
     } else {
-        *code = named_key_code(spec.c_str(), mods);
+        *code = named_key_code(name.c_str(), mods);
         if (!*code) return false;
     }
     *flags = mods;
