@@ -86,11 +86,13 @@ uint8_t Machine::in8(uint16_t port)
 
 void Machine::out8(uint16_t port, uint8_t value)
 {
-    if ((port & 0x3FF) == 0x3C5) {
-        vga_.sequencer_data(value);
+    IoDevice* d = ports_[port & 0x3FF];
+    // The VGA takes most of the port traffic (a map mask per span): called
+    // directly rather than through the device table's virtual call.
+    if (d == &vga_) {
+        vga_.Vga::out(port & 0x3FF, value);
         return;
     }
-    IoDevice* d = ports_[port & 0x3FF];
     if (d) d->out(port & 0x3FF, value);
 }
 

@@ -128,6 +128,7 @@ bool Vga::set_mode(int mode, bool keep_memory)
     }
     std::fill(gc_.begin(), gc_.end(), 0);
     std::copy(regs->gc.begin(), regs->gc.end(), gc_.begin());
+    update_path();
     std::copy(regs->attr.begin(), regs->attr.end(), attr_.begin());
     attr_flipflop_ = false;
     pel_mask_ = 0xFF;
@@ -181,7 +182,7 @@ void Vga::write_slow(uint16_t offset, uint8_t value)
 
 void Vga::fill(uint16_t offset, uint8_t value, uint32_t count)
 {
-    const FastPath path = (seq_[4] & 0x08) ? FastPath::none : fast_path();
+    const FastPath path = path_;
     if (path == FastPath::none || count > 65536) {
         for (uint32_t i = 0; i < count; ++i) write(static_cast<uint16_t>(offset + i), value);
         return;
@@ -296,7 +297,7 @@ uint8_t Vga::in(uint16_t port)
     }
 }
 
-void Vga::out(uint16_t port, uint8_t value)
+void Vga::out_other(uint16_t port, uint8_t value)
 {
     switch (port) {
     case 0x3C0:
@@ -305,8 +306,6 @@ void Vga::out(uint16_t port, uint8_t value)
         attr_flipflop_ = !attr_flipflop_;
         break;
     case 0x3C2: misc_ = value; break;
-    case 0x3C4: seq_index_ = value & 7; break;
-    case 0x3C5: sequencer_data(value); break;
     case 0x3C6: pel_mask_ = value; break;
     case 0x3C7: dac_read_index_ = value; dac_read_sub_ = 0; dac_state_ = 0x00; break;
     case 0x3C8: dac_write_index_ = value; dac_write_sub_ = 0; dac_state_ = 0x03; break;
@@ -317,8 +316,6 @@ void Vga::out(uint16_t port, uint8_t value)
             ++dac_write_index_;
         }
         break;
-    case 0x3CE: gc_index_ = value & 0x0F; break;
-    case 0x3CF: if (gc_index_ < 9) gc_[gc_index_] = value; break;
     case 0x3D4: {
         std::lock_guard lock(crtc_mutex_);
         crtc_index_ = value & 0x1F;

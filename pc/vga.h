@@ -12,7 +12,7 @@
 
 namespace pc {
 
-class Vga : public IoDevice {
+class Vga final : public IoDevice {
 public:
     static constexpr uint64_t frame_ns = 14'285'714;   // 70 Hz
     static constexpr uint64_t retrace_ns = 1'000'000;  // vertical retrace pulse length
@@ -20,32 +20,37 @@ public:
     Vga();
 
     uint8_t in(uint16_t port) override;
-    void out(uint16_t port, uint8_t value) override;
+    // The Sequencer and Graphics Controller index and data ports take most of
+    // the port traffic (a map mask per span), so they are handled inline.
+    void out(uint16_t port, uint8_t value) override
+    {
+        switch (port) {
+        case 0x3C4: seq_index_ = value & 7; return;
+        case 0x3C5: sequencer_data(value); return;
+        case 0x3CE: gc_index_ = value & 0x0F; return;
+        case 0x3CF:
+            if (gc_index_ < 9) gc_[gc_index_] = value;
+            update_path();
+            return;
+        default: out_other(port, value); return;
+        }
+    }
 
     uint8_t read(uint16_t offset);
     // Kept inline: the fillers write every byte through here.
     void write(uint16_t offset, uint8_t value)
     {
-        if (!(seq_[4] & 0x08)) {
+        if (path_ != FastPath::none) {
             const uint8_t mask = seq_[2] & 0x0F;
-            const FastPath path = fast_path();
-            if (path != FastPath::none) {
-                for (int p = 0; p < 4; ++p)
-                    if (mask & (1u << p)) planes_[p][offset] = path == FastPath::latches ? latch_[p] : value;
-                return;
-            }
+            for (int p = 0; p < 4; ++p)
+                if (mask & (1u << p)) planes_[p][offset] = path_ == FastPath::latches ? latch_[p] : value;
+            return;
         }
         write_slow(offset, value);
     }
-    // The Sequencer's data port (3C5h), the busiest port of all: the fillers
-    // set the map mask for every span.
-    void sequencer_data(uint8_t value)
-    {
-        if (seq_index_ < 5) seq_[seq_index_] = value;
-    }
     void fill(uint16_t offset, uint8_t value, uint32_t count);
 
-    // Programs the registers of a standard BIOS mode (0x03, 0x10, 0x12, 0x13);
+    // Programs the registers of a standard BIOS mode (0x03, 0x10, 0x13);
     // clears video memory unless keep_memory. Returns false for other modes.
     bool set_mode(int mode, bool keep_memory);
     // True when the Graphics Controller is in graphics mode.
@@ -75,17 +80,28 @@ public:
 
 private:
     enum class FastPath { none, latches, plain };
-    // The two ways the drawing code writes: latch stores (write mode 1) and
-    // plain bytes (write mode 0 with nothing between the processor and the
-    // planes). Everything else takes the general path.
-    FastPath fast_path() const
+    // The two ways the drawing code writes in the planar layout: latch stores
+    // (write mode 1) and plain bytes (write mode 0 with nothing between the
+    // processor and the planes). Everything else takes the general path.
+    // Worked out again whenever a register it depends on changes.
+    void update_path()
     {
         const int mode = gc_[5] & 3;
-        if (mode == 1) return FastPath::latches;
-        if (mode == 0 && gc_[1] == 0 && (gc_[3] & 0x1F) == 0 && gc_[8] == 0xFF) return FastPath::plain;
-        return FastPath::none;
+        if (seq_[4] & 0x08) path_ = FastPath::none;
+        else if (mode == 1) path_ = FastPath::latches;
+        else if (mode == 0 && gc_[1] == 0 && (gc_[3] & 0x1F) == 0 && gc_[8] == 0xFF) path_ = FastPath::plain;
+        else path_ = FastPath::none;
     }
+    FastPath path_ = FastPath::none;
     void write_slow(uint16_t offset, uint8_t value);
+    void sequencer_data(uint8_t value)
+    {
+        if (seq_index_ >= 5) return;
+        seq_[seq_index_] = value;
+        if (seq_index_ == 4) update_path();
+    }
+
+    void out_other(uint16_t port, uint8_t value);
     void write_planes(uint16_t offset, uint8_t value, uint8_t plane_mask);
     void crtc_write(uint8_t index, uint8_t value);
 
