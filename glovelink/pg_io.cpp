@@ -99,3 +99,15 @@ void pg_drain()
         }
     }
 }
+
+int16_t pg_read_sample(GLOVE_DATA* s, int retries)
+{
+    int16_t ok = pg_getdata(&s->x, &s->y, &s->z, &s->rot, &s->fingers, &s->keys);
+    for (int retry = 0; !ok && retry < retries; ++retry) {
+        pg_drain();
+        pg_datamode(0);
+        pg_request();
+        ok = pg_getdata(&s->x, &s->y, &s->z, &s->rot, &s->fingers, &s->keys);
+    }
+    return ok;
+}

@@ -35,3 +35,8 @@ void pg_sendcmd(char cmd, char par);
 // arriving after data mode's flush would sit in front of the next packet
 // and fail that read too, a packet behind each time.
 void pg_drain();
+// Reads one packet into the sample's x, y, z, rot, fingers and keys; after a
+// failed read re-synchronises (pg_drain, data mode 0, a request) and tries
+// again, up to `retries` times. 1 on success, 0 when every attempt failed
+// (the sample's fields are then as the last attempt left them).
+int16_t pg_read_sample(GLOVE_DATA* s, int retries);

@@ -160,14 +160,7 @@ void Glove_Read(GLOVE_DATA* glove)
 {
     // Fields the box does not send keep their values.
     GLOVE_DATA s = *glove;
-    int16_t ok = pg_getdata(&s.x, &s.y, &s.z, &s.rot, &s.fingers, &s.keys);
-    for (int retry = 0; !ok && retry < 5; ++retry) {
-        pg_drain();
-        pg_datamode(0);
-        pg_request();
-        ok = pg_getdata(&s.x, &s.y, &s.z, &s.rot, &s.fingers, &s.keys);
-    }
-    if (!ok) return;
+    if (!pg_read_sample(&s, 5)) return;
     // The next sample comes in while this frame is drawn.
     pg_request();
     if (s.rot == static_cast<int8_t>(0xFF)) return;

@@ -45,14 +45,7 @@ void serbox_read(GLOVE_DATA* data)
 {
     // Fields the box does not send keep their values.
     GLOVE_DATA s = *data;
-    int16_t ok = pg_getdata(&s.x, &s.y, &s.z, &s.rot, &s.fingers, &s.keys);
-    for (int retry = 0; !ok && retry < serbox_retries; ++retry) {
-        pg_drain();
-        pg_datamode(0);
-        pg_request();
-        ok = pg_getdata(&s.x, &s.y, &s.z, &s.rot, &s.fingers, &s.keys);
-    }
-    if (!ok) return;
+    if (!pg_read_sample(&s, serbox_retries)) return;
     // The next sample travels while this one is used and the frame drawn.
     pg_request();
     if (s.rot == invalid_rot) return;
