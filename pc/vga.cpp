@@ -353,9 +353,20 @@ void Vga::get_dac(int index, uint8_t* r, uint8_t* g, uint8_t* b) const
 Picture Vga::picture(bool next_frame) const
 {
     Picture pic;
+    picture_into(&pic, next_frame);
+    return pic;
+}
+
+void Vga::picture_into(Picture* out, bool next_frame) const
+{
+    Picture& pic = *out;
     pic.palette = dac_;
-    if (!graphics()) return pic;
-    pic.graphics = true;
+    pic.graphics = graphics();
+    if (!pic.graphics) {
+        pic.width = pic.height = 0;
+        pic.pixels.clear();
+        return;
+    }
 
     std::array<uint8_t, 32> crtc;
     {
@@ -373,7 +384,7 @@ Picture Vga::picture(bool next_frame) const
 
     pic.width = std::clamp(char_clocks * (colour256 ? 4 : 8), 8, 1024);
     pic.height = std::clamp(lines / scan, 1, 1024);
-    pic.pixels.assign(static_cast<size_t>(pic.width) * pic.height, 0);
+    pic.pixels.resize(static_cast<size_t>(pic.width) * pic.height);  // every pixel is written below
 
     for (int y = 0; y < pic.height; ++y) {
         uint8_t* row = &pic.pixels[static_cast<size_t>(y) * pic.width];
@@ -398,7 +409,6 @@ Picture Vga::picture(bool next_frame) const
             }
         }
     }
-    return pic;
 }
 
 }  // namespace pc

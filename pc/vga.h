@@ -64,6 +64,8 @@ public:
     // With next_frame, the picture as the next retrace will show it (the
     // display start as programmed), which is what snapshots take.
     Picture picture(bool next_frame = false) const;
+    // The same into a picture kept by the caller, whose buffer is reused.
+    void picture_into(Picture* out, bool next_frame = false) const;
 
     // Frame counter: the number of retraces begun since the machine started.
     static uint64_t frame_at(uint64_t t_ns) { return t_ns / frame_ns; }

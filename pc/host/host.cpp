@@ -48,6 +48,7 @@ struct Host::Impl {
     std::unique_ptr<Display> display;
     std::unique_ptr<ScriptRunner> script;
     bool graphics = false;
+    Picture shown;  // the last picture presented, its buffer reused each frame
     bool noted_headless = false;
     uint64_t last_pump = 0;
     uint64_t last_frame = ~0ull;
@@ -163,7 +164,8 @@ void Host::service()
         const uint64_t frame = Vga::frame_at(now_ns());
         if (frame != impl_->last_frame) {
             impl_->last_frame = frame;
-            impl_->display->present(impl_->machine.vga().picture());
+            impl_->machine.vga().picture_into(&impl_->shown);
+            impl_->display->present(impl_->shown);
         }
     }
 }
