@@ -247,6 +247,15 @@ void Machine::video_service(Regs& regs)
     }
 }
 
+bool Machine::key_waiting(uint16_t* code)
+{
+    host_->key_query();
+    service();
+    if (keyboard_.peek(code)) return true;
+    idle_poll();
+    return false;
+}
+
 int Machine::bioskey(int cmd)
 {
     uint16_t code = 0;
@@ -263,12 +272,7 @@ int Machine::bioskey(int cmd)
             sleep_ns(500'000);
         }
     case 1:
-    case 0x11:
-        host_->key_query();
-        service();
-        if (keyboard_.peek(&code)) return code;
-        idle_poll();
-        return 0;
+    case 0x11: return key_waiting(&code) ? code : 0;
     case 2:
     case 0x12: return keyboard_.shift_flags();
     default: return 0;
@@ -282,12 +286,9 @@ void Machine::keyboard_service(Regs& regs)
     case 0x10: regs.ax = static_cast<uint16_t>(bioskey(0)); break;
     case 0x01:
     case 0x11: {
-        host_->key_query();
-        service();
         uint16_t code = 0;
-        regs.zf = !keyboard_.peek(&code);
+        regs.zf = !key_waiting(&code);
         if (!regs.zf) regs.ax = code;
-        else idle_poll();
         break;
     }
     case 0x02:

@@ -78,6 +78,8 @@ private:
     void deliver_loop();
     void video_service(Regs& regs);
     void keyboard_service(Regs& regs);
+    // The BIOS's "is a key waiting": lets the host and script run first.
+    bool key_waiting(uint16_t* code);
     void mouse_service(Regs& regs);
     void set_video_mode(int mode);
     void retrace_poll();
