@@ -58,20 +58,23 @@ constexpr char not_panel = '\x01', unknown_glyph = '\x02';
 // panel colour; not_panel or unknown_glyph otherwise.
 inline char cell_char(int page, int x, int y)
 {
-    static const std::map<std::vector<uint8_t>, char> glyphs = [] {
-        std::map<std::vector<uint8_t>, char> m;
+    // A glyph's eight rows, top row in the high byte.
+    static const std::map<uint64_t, char> glyphs = [] {
+        std::map<uint64_t, char> m;
         for (int c = 32; c < 127; ++c) {
             const uint8_t* g = pc::bios_font8x8(static_cast<uint8_t>(c));
-            m.emplace(std::vector<uint8_t>(g, g + 8), static_cast<char>(c));
+            uint64_t key = 0;
+            for (int r = 0; r < 8; ++r) key = key << 8 | g[r];
+            m.emplace(key, static_cast<char>(c));
         }
         return m;
     }();
     if (x < 0 || x > 312 || y < 0 || y > 192) return not_panel;
-    std::vector<uint8_t> bits(8, 0);
+    uint64_t bits = 0;
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c) {
             const uint8_t p = pixel(page, x + c, y + r);
-            if (p == text_color) bits[static_cast<size_t>(r)] |= static_cast<uint8_t>(0x80 >> c);
+            if (p == text_color) bits |= uint64_t{0x80} >> c << (8 * (7 - r));
             else if (p != panel_color) return not_panel;
         }
     const auto it = glyphs.find(bits);

@@ -37,8 +37,9 @@ Pose pose_of(const SEGMENT* s)
 
 std::string show(const Pose& p)
 {
-    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + " / " +
-           std::to_string(p.rx) + ", " + std::to_string(p.ry) + ", " + std::to_string(p.rz) + ")";
+    char text[96];
+    std::snprintf(text, sizeof text, "(%d, %d, %d / %d, %d, %d)", p.x, p.y, p.z, p.rx, p.ry, p.rz);
+    return text;
 }
 
 GLOVE_DATA sample(int x, int y, int z, int rot, int fingers, int keys = 0xFF)

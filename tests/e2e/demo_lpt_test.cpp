@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run.h"
+#include "run.h"
 #include "pc/host/snapshot.h"
 #include "pc/pc.h"
 

@@ -2,7 +2,7 @@
 // latches and flips between them; scripts drive it headless.
 #include <gtest/gtest.h>
 
-#include "e2e/run.h"
+#include "run.h"
 #include "pc/host/snapshot.h"
 
 namespace {

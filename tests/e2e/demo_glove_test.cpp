@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/run.h"
+#include "run.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "e2e/run.h"
+#include "run.h"
 
 #include <fcntl.h>
 #include <poll.h>

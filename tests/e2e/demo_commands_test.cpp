@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run.h"
+#include "run.h"
 #include "pc/host/snapshot.h"
 #include "pc/pc.h"
 
@@ -62,20 +62,23 @@ pc::Picture picture(const std::string& path)
 // panel colour 4); 0 when the cell is not panel text.
 char cell(const pc::Picture& p, int x, int y)
 {
-    static const std::map<std::vector<uint8_t>, char> glyphs = [] {
-        std::map<std::vector<uint8_t>, char> m;
+    // A glyph's eight rows, top row in the high byte.
+    static const std::map<uint64_t, char> glyphs = [] {
+        std::map<uint64_t, char> m;
         for (int c = 32; c < 127; ++c) {
             const uint8_t* g = pc::bios_font8x8(static_cast<uint8_t>(c));
-            m.emplace(std::vector<uint8_t>(g, g + 8), static_cast<char>(c));
+            uint64_t key = 0;
+            for (int r = 0; r < 8; ++r) key = key << 8 | g[r];
+            m.emplace(key, static_cast<char>(c));
         }
         return m;
     }();
     if (x < 0 || x + 8 > p.width || y < 0 || y + 8 > p.height) return 0;
-    std::vector<uint8_t> bits(8, 0);
+    uint64_t bits = 0;
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c) {
             const uint8_t v = p.at(x + c, y + r);
-            if (v == 14) bits[static_cast<size_t>(r)] |= static_cast<uint8_t>(0x80 >> c);
+            if (v == 14) bits |= uint64_t{0x80} >> c << (8 * (7 - r));
             else if (v != 4) return 0;
         }
     const auto it = glyphs.find(bits);

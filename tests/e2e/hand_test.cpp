@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "e2e/run.h"
+#include "run.h"
 #include "pc/graphics.h"
 #include "pc/host/snapshot.h"
 
