@@ -1,5 +1,5 @@
-// The machine's clock: nanoseconds of host steady time since the machine
-// was switched on.
+// The machine's clock as the PC's own code and its tests read it:
+// nanoseconds of emulated time since the machine was switched on.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,5 @@
 namespace pc {
 
 uint64_t now_ns();
-void sleep_ns(uint64_t ns);
-void sleep_until_ns(uint64_t t);
 
 }  // namespace pc

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
-#include "pc/clock.h"
 
 namespace pc {
 
 uint8_t GamePort::in(uint16_t)
 {
-    std::lock_guard lock(mutex_);
-    const uint64_t since = now_ns() - fired_;
+    const uint64_t since = clock_.now() - fired_;
     uint8_t v = 0xF0;
     for (int a = 0; a < 4; ++a) {
         const bool attached = attached_[a / 2];
@@ -23,14 +21,12 @@ uint8_t GamePort::in(uint16_t)
 
 void GamePort::out(uint16_t, uint8_t)
 {
-    std::lock_guard lock(mutex_);
-    fired_ = now_ns();
+    fired_ = clock_.now();
 }
 
 void GamePort::set_stick(int n, bool attached, double x, double y, int buttons)
 {
     if (n < 0 || n > 1) return;
-    std::lock_guard lock(mutex_);
     attached_[n] = attached;
     auto time_of = [](double v) {
         v = std::clamp(v, -1.0, 1.0);

@@ -5,14 +5,15 @@
 
 #include <array>
 #include <cstdint>
-#include <mutex>
 
 #include "pc/io_device.h"
+#include "pc/timeline.h"
 
 namespace pc {
 
 class GamePort : public IoDevice {
 public:
+    explicit GamePort(const Timeline& clock) : clock_(clock) {}
     uint8_t in(uint16_t port) override;
     void out(uint16_t port, uint8_t value) override;
 
@@ -24,7 +25,7 @@ public:
     static constexpr uint64_t min_ns = 24'000, max_ns = 1'124'000;
 
 private:
-    std::mutex mutex_;
+    const Timeline& clock_;
     std::array<bool, 2> attached_{};
     std::array<uint64_t, 4> axis_ns_{};
     std::array<int, 2> buttons_{};

@@ -1,19 +1,16 @@
 #include "pc/machine.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 
 #include "pc/clock.h"
-#include "pc/devices.h"
 #include "pc/font8x8.h"
-#include "pc/host/host.h"
 
 namespace pc {
 
-namespace {
+Machine* Machine::the_machine_ = nullptr;
 
-thread_local bool handler_running = false;
+namespace {
 
 // The BIOS's timer handler at vector 8: counts ticks, acknowledges the PIC.
 void bios_timer_handler()
@@ -25,177 +22,184 @@ void bios_timer_handler()
 
 void shutdown_at_exit() { Machine::get().shutdown(); }
 
+// Two polls closer together than this, with nothing else in between, are a
+// polling loop.
+constexpr uint64_t poll_window_ns = 1'000'000;
+
 }  // namespace
 
-Machine& Machine::get()
+void Machine::boot()
 {
-    // Never destroyed: device threads may still look at it while the
-    // process ends; shutdown() stops them from an exit handler.
-    static Machine* machine = new Machine();
-    return *machine;
+    // Never destroyed: exit handlers of the program may still use it while
+    // the process ends; shutdown() releases the host's side.
+    the_machine_ = new Machine();
+    Machine& m = *the_machine_;
+    m.platform_ = make_platform(m);
+    m.host_base_ = m.platform_->host_ns();
+    m.pit_.start();
+    std::atexit(shutdown_at_exit);
 }
 
-Machine::Machine() : program_thread_(std::this_thread::get_id())
+Machine::Machine()
 {
-    for (auto& v : vectors_) v.store(nullptr);
-    vectors_[8].store(&bios_timer_handler);
-    attach(0x20, 0x21, &pic_);
-    attach(0x40, 0x43, &pit_);
-    attach(0x201, 0x201, &game_port_);
-    attach(0x378, 0x37A, &lpt1_);
-    attach(0x3C0, 0x3CF, &vga_);
-    attach(0x3D4, 0x3D5, &vga_);
-    attach(0x3DA, 0x3DA, &vga_);
-    host_ = std::make_unique<Host>(*this);
-    lpt1_.attach(host_->make_lpt_backend());
-    install_devices(*this);
-    delivery_ = std::thread([this] { deliver_loop(); });
-    pit_.start();
-    std::atexit(shutdown_at_exit);
+    // What sits where on the bus.
+    struct Slot { uint16_t first, last; IoDevice* device; };
+    const Slot bus[] = {
+        {0x20, 0x21, &pic_},         {0x40, 0x43, &pit_},          {0x201, 0x201, &game_port_},
+        {0x2F8, 0x2FF, &com_[1]},    {0x378, 0x37A, &lpt1_},       {0x3C0, 0x3CF, &vga_},
+        {0x3D4, 0x3D5, &vga_},       {0x3DA, 0x3DA, &vga_},        {0x3F8, 0x3FF, &com_[0]},
+    };
+    for (const Slot& s : bus)
+        for (uint32_t p = s.first; p <= s.last; ++p) ports_[p] = s.device;
+    vectors_[8] = &bios_timer_handler;
 }
 
 void Machine::shutdown()
 {
-    if (down_.exchange(true)) return;
-    // An exit inside a cli() section must not leave the delivery thread
-    // waiting for the flag.
-    if (cleared_ && on_program_thread()) {
-        cleared_ = false;
-        cpu_.unlock();
-    }
-    pit_.stop();
-    pic_.stop();
-    if (delivery_.joinable()) {
-        if (std::this_thread::get_id() == delivery_.get_id()) delivery_.detach();
-        else delivery_.join();
-    }
-    host_->shutdown();
+    if (down_) return;
+    down_ = true;
+    cleared_ = false;
+    for (Uart& u : com_) u.stop();
+    if (platform_) platform_->shutdown();
 }
 
-void Machine::attach(uint16_t first, uint16_t last, IoDevice* device)
+// ---- time ------------------------------------------------------------------------
+
+void Machine::set_pace(Timeline::Pace pace)
 {
-    for (uint32_t p = first; p <= last && p < ports_.size(); ++p) ports_[p] = device;
+    if (pace == clock_.pace()) return;
+    if (pace == Timeline::Pace::real && platform_) host_base_ = platform_->host_ns() - clock_.now();
+    clock_.set_pace(pace);
 }
 
-uint8_t Machine::in8(uint16_t port)
+void Machine::sync_real()
 {
-    if ((port & 0x3FF) == 0x3DA) retrace_poll();
-    IoDevice* d = ports_[port & 0x3FF];
-    return d ? d->in(port & 0x3FF) : 0xFF;
+    const uint64_t host = platform_->host_ns();
+    const uint64_t t = host > host_base_ ? host - host_base_ : 0;
+    if (t > clock_.now()) clock_.charge(t - clock_.now());
 }
 
-void Machine::out8(uint16_t port, uint8_t value)
+void Machine::service()
 {
-    IoDevice* d = ports_[port & 0x3FF];
-    // The VGA takes most of the port traffic (a map mask per span): called
-    // directly rather than through the device table's virtual call.
-    if (d == &vga_) {
-        vga_.Vga::out(port & 0x3FF, value);
+    if (clock_.pace() == Timeline::Pace::virtual_time) {
+        if (clock_.next_due() <= clock_.now() || pic_.deliverable()) run_pending();
         return;
     }
-    if (d) d->out(port & 0x3FF, value);
+    sync_real();
+    run_pending();
+}
+
+void Machine::run_pending()
+{
+    // Each event at its own time, and the interrupts it asks for before the
+    // next one, as the program would have taken them.
+    const uint64_t now = clock_.now();
+    while (clock_.next_due() <= now) {
+        clock_.advance_to(clock_.next_due());
+        deliver_interrupts();
+    }
+    deliver_interrupts();
+}
+
+void Machine::idle_until(uint64_t deadline)
+{
+    service();
+    if (down_) return;
+    const uint64_t next = std::min(deadline, clock_.next_due());
+    if (next <= clock_.now()) return;
+    if (clock_.pace() == Timeline::Pace::virtual_time) {
+        platform_->poll();
+        if (next == Timeline::never) platform_->wait(Platform::never);
+        else clock_.charge(next - clock_.now());
+    } else {
+        platform_->wait(next == Timeline::never ? Platform::never : host_time_of(next));
+        sync_real();
+    }
+    run_pending();
+    // The first poll after a wait is not a polling loop of its own.
+    last_poll_ = clock_.now() - poll_window_ns;
+}
+
+void Machine::poll_idle(uint64_t changes_at)
+{
+    const uint64_t now = clock_.now();
+    if (now - last_poll_ < poll_window_ns) idle_until(changes_at);
+    else last_poll_ = now;
+}
+
+void Machine::bus_wait()
+{
+    // An ISA bus read of the timer takes about a microsecond; programs count
+    // such reads for short delays.
+    const uint64_t until = platform_->host_ns() + Timeline::port_cost_ns;
+    while (platform_->host_ns() < until) {
+    }
+}
+
+uint8_t Machine::retrace_status()
+{
+    const uint8_t v = vga_.in(0x3DA);
+    // Waiting for the retrace to begin or end: nothing changes before the
+    // next edge of the signal.
+    if (v == last_retrace_) poll_idle(Vga::next_retrace_edge(clock_.now()));
+    last_retrace_ = v;
+    return v;
+}
+
+void Machine::retrace_start(void* self, uint64_t at)
+{
+    Machine& m = *static_cast<Machine*>(self);
+    m.platform_->frame();
+    if (m.platform_->wants_frames()) m.clock_.schedule(m.retrace_, at + Vga::frame_ns);
 }
 
 // ---- interrupts -------------------------------------------------------------
 
 void Machine::cli()
 {
-    if (handler_running || cleared_) return;
-    // An interrupt waiting for the flag goes first, so that a program that
-    // clears and sets it in a tight loop cannot starve the handlers.
-    while (irq_waiting_.load()) std::this_thread::yield();
-    cpu_.lock();
+    if (in_handler_ || cleared_) return;
+    service();
     cleared_ = true;
 }
 
 void Machine::sti()
 {
-    if (handler_running || !cleared_) return;
+    if (in_handler_ || !cleared_) return;
     cleared_ = false;
-    cpu_.unlock();
+    service();
 }
-
-bool Machine::interrupts_enabled() const { return !handler_running && !cleared_; }
-bool Machine::in_handler() const { return handler_running; }
-
-Handler Machine::get_vector(int n) const { return vectors_[n & 0xFF].load(); }
-void Machine::set_vector(int n, Handler handler) { vectors_[n & 0xFF].store(handler); }
 
 void Machine::call_vector(int n)
 {
-    Handler h = vectors_[n & 0xFF].load();
+    Handler h = vectors_[n & 0xFF];
     if (h) h();
 }
 
-void Machine::deliver_loop()
+void Machine::deliver_interrupts()
 {
-    for (;;) {
-        const int irq = pic_.wait_deliverable();
+    while (!cleared_ && !in_handler_ && !down_) {
+        const int irq = pic_.take_deliverable();
         if (irq < 0) return;
-        // Take the interrupt flag: wait while the program has it cleared.
-        irq_waiting_ = true;
-        cpu_.lock();
-        irq_waiting_ = false;
-        if (down_) {
-            cpu_.unlock();
-            return;
-        }
-        handler_running = true;
-        Handler h = vectors_[8 + irq].load();
+        in_handler_ = true;
+        Handler h = vectors_[8 + irq];
         if (h) h();
-        else out8(0x20, 0x20);  // nobody home: acknowledge so that the line is not stuck
-        handler_running = false;
-        cpu_.unlock();
+        else pic_.out(0x20, 0x20);  // nobody home: acknowledge so that the line is not stuck
+        in_handler_ = false;
     }
 }
 
-// ---- time and host ------------------------------------------------------------
-
-void Machine::service()
+void Machine::delay_ns(uint64_t ns)
 {
-    if (!on_program_thread() || down_) return;
-    host_->service();
-}
-
-void Machine::idle_poll()
-{
-    if (!on_program_thread()) return;
-    const uint64_t now = now_ns();
-    // A poll within a millisecond of the last empty one is a polling loop.
-    if (now - last_idle_poll_ < 1'000'000) sleep_ns(1'000'000);
-    last_idle_poll_ = now_ns();
-}
-
-void Machine::retrace_poll()
-{
-    // A program waiting for the retrace polls the status register in a tight
-    // loop: show the picture meanwhile, and sleep through most of the frame.
-    if (!on_program_thread()) return;
-    const uint64_t now = now_ns();
-    const bool tight = now - last_retrace_poll_ < 50'000;
-    last_retrace_poll_ = now;
-    if (!tight) return;
     service();
-    const uint64_t phase = now % Vga::frame_ns;
-    if (phase >= Vga::retrace_ns && Vga::frame_ns - phase > 3'000'000) sleep_ns(Vga::frame_ns - phase - 2'000'000);
-    last_retrace_poll_ = now_ns();
-}
-
-void Machine::delay_ms(unsigned ms)
-{
-    const uint64_t end = now_ns() + static_cast<uint64_t>(ms) * 1'000'000;
-    for (;;) {
-        service();
-        const uint64_t now = now_ns();
-        if (now >= end) return;
-        sleep_ns(std::min<uint64_t>(end - now, 2'000'000));
-    }
+    const uint64_t end = clock_.now() + ns;
+    while (clock_.now() < end && !down_) idle_until(end);
 }
 
 // ---- BIOS -----------------------------------------------------------------------
 
 void Machine::int86(int n, Regs& regs)
 {
+    service();
     switch (n) {
     case 0x10: video_service(regs); break;
     case 0x16: keyboard_service(regs); break;
@@ -218,13 +222,16 @@ void Machine::set_video_mode(int mode)
     const bool keep = (mode & 0x80) != 0;
     const bool graphics = number != 0x03 && number != 0x02 && number != 0x07;
     if (graphics) {
-        if (!host_->video_mode(true)) return;  // nothing can show it: the mode set fails
+        if (!platform_->video_mode(true)) return;  // nothing can show it: the mode set fails
         if (!vga_.set_mode(number, keep)) return;
     } else {
         vga_.set_mode(0x03, keep);
-        host_->video_mode(false);
+        platform_->video_mode(false);
     }
     video_mode_ = number;
+    // The window, when there is one, hears of every retrace.
+    if (platform_->wants_frames() && !clock_.queued(retrace_))
+        clock_.schedule(retrace_, (Vga::frame_at(clock_.now()) + 1) * Vga::frame_ns);
 }
 
 void Machine::video_service(Regs& regs)
@@ -249,27 +256,30 @@ void Machine::video_service(Regs& regs)
 
 bool Machine::key_waiting(uint16_t* code)
 {
-    host_->key_query();
     service();
+    platform_->poll();
+    platform_->key_query();
     if (keyboard_.peek(code)) return true;
-    idle_poll();
-    return false;
+    poll_idle();
+    return keyboard_.peek(code);
 }
 
 int Machine::bioskey(int cmd)
 {
+    service();
     uint16_t code = 0;
     switch (cmd) {
     case 0:
     case 0x10:
         for (;;) {
-            host_->key_query();
             service();
+            platform_->poll();
+            platform_->key_query();
             if (keyboard_.pop(&code)) {
-                host_->key_taken();
+                platform_->key_taken();
                 return code;
             }
-            sleep_ns(500'000);
+            idle_until(Timeline::never);
         }
     case 1:
     case 0x11: return key_waiting(&code) ? code : 0;
@@ -316,7 +326,7 @@ void Machine::mouse_service(Regs& regs)
     case 0x02: ++mouse_cursor_hidden_; break;
     case 0x03: {
         int x, y, b;
-        service();
+        platform_->poll();
         mouse_.get_state(&x, &y, &b);
         const int width = video_mode_ == 0x13 ? 320 : 640;
         const int rows = video_mode_ == 0x10 ? 350 : 200;
@@ -324,7 +334,8 @@ void Machine::mouse_service(Regs& regs)
         regs.bx = static_cast<uint16_t>(b);
         regs.cx = static_cast<uint16_t>(std::clamp(x * 640 / width, 0, 639));
         regs.dx = static_cast<uint16_t>(std::clamp(y, 0, rows - 1));
-        host_->mouse_read();
+        platform_->mouse_read();
+        poll_idle();
         break;
     }
     case 0x0B: {
@@ -342,6 +353,7 @@ void Machine::mouse_service(Regs& regs)
 
 uint8_t in8(uint16_t port) { return Machine::get().in8(port); }
 void out8(uint16_t port, uint8_t value) { Machine::get().out8(port, value); }
+uint64_t now_ns() { return Machine::get().clock().now(); }
 void out16(uint16_t port, uint16_t value)
 {
     Machine& m = Machine::get();
@@ -393,7 +405,20 @@ void bios_get_dac(int index, int* r, int* g, int* b)
 
 const uint8_t* bios_font8x8(uint8_t ch) { return &font8x8[static_cast<size_t>(ch) * 8]; }
 
-uint32_t bios_ticks() { return Machine::get().ticks(); }
+uint32_t bios_ticks()
+{
+    Machine& m = Machine::get();
+    // A program that waits for the tick to change polls it.
+    m.service();
+    m.poll_idle();
+    return m.ticks();
+}
 void delay_ms(unsigned ms) { Machine::get().delay_ms(ms); }
+
+}  // namespace pc
+
+namespace pc {
+
+Uart& com_port(int index) { return Machine::get().com(index); }
 
 }  // namespace pc

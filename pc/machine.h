@@ -1,13 +1,12 @@
-// The one machine: the port bus, interrupt flag and vectors, interrupt
-// delivery, the devices and the BIOS, and the host it runs on.
+// The one machine: its clock and event queue, the port bus, the interrupt
+// flag and vectors, interrupt delivery, the devices and the BIOS. Everything
+// runs on the program's thread: events and interrupt handlers run at the
+// points where the program touches the machine, never beside it.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "pc/gameport.h"
 #include "pc/io_device.h"
@@ -17,99 +16,170 @@
 #include "pc/pc.h"
 #include "pc/pic.h"
 #include "pc/pit.h"
+#include "pc/platform.h"
+#include "pc/timeline.h"
+#include "pc/uart.h"
 #include "pc/vga.h"
 
 namespace pc {
 
-class Host;
-
 class Machine {
 public:
     // The machine, switched on at the first use.
-    static Machine& get();
+    static Machine& get()
+    {
+        if (!the_machine_) boot();
+        return *the_machine_;
+    }
 
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
+    Timeline& clock() { return clock_; }
     Pic& pic() { return pic_; }
     Vga& vga() { return vga_; }
     Pit& pit() { return pit_; }
+    Uart& com(int index) { return com_[index & 1]; }
     GamePort& game_port() { return game_port_; }
     ParallelPort& lpt1() { return lpt1_; }
     Keyboard& keyboard() { return keyboard_; }
     Mouse& mouse() { return mouse_; }
-    Host& host() { return *host_; }
+    Platform& platform() { return *platform_; }
 
-    // Connects a device to ports first..last (10-bit ISA decode: 0..0x3FF).
-    void attach(uint16_t first, uint16_t last, IoDevice* device);
-    uint8_t in8(uint16_t port);
-    void out8(uint16_t port, uint8_t value);
+    uint8_t in8(uint16_t port)
+    {
+        port &= 0x3FF;
+        touch(port);
+        IoDevice* d = ports_[port];
+        if (d == &vga_) {
+            if (port == 0x3DA) return retrace_status();
+            return vga_.Vga::in(port);
+        }
+        if (!d) return 0xFF;
+        if (d == &pit_ && clock_.pace() == Timeline::Pace::real) bus_wait();
+        const uint8_t v = d->in(port);
+        after_device_access();
+        return v;
+    }
+    void out8(uint16_t port, uint8_t value)
+    {
+        port &= 0x3FF;
+        touch(port);
+        IoDevice* d = ports_[port];
+        // The VGA takes most of the port traffic (a map mask per span): called
+        // directly rather than through the device table's virtual call.
+        if (d == &vga_) {
+            vga_.Vga::out(port, value);
+            return;
+        }
+        if (d) {
+            d->out(port, value);
+            after_device_access();
+        }
+    }
 
     void cli();
     void sti();
-    bool interrupts_enabled() const;
-    bool in_handler() const;
+    bool interrupts_enabled() const { return !in_handler_ && !cleared_; }
+    bool in_handler() const { return in_handler_; }
 
-    Handler get_vector(int n) const;
-    void set_vector(int n, Handler handler);
+    Handler get_vector(int n) const { return vectors_[n & 0xFF]; }
+    void set_vector(int n, Handler handler) { vectors_[n & 0xFF] = handler; }
     void call_vector(int n);
 
     void int86(int n, Regs& regs);
     int bioskey(int cmd);
-    uint32_t ticks() const { return ticks_.load(); }
-    void advance_tick() { ticks_.fetch_add(1); }
-    void delay_ms(unsigned ms);
+    uint32_t ticks() const { return ticks_; }
+    void advance_tick() { ++ticks_; }
+    void delay_ms(unsigned ms) { delay_ns(static_cast<uint64_t>(ms) * 1'000'000); }
+    // Lets `ns` of emulated time pass, with everything due on the way.
+    void delay_ns(uint64_t ns);
 
     // The BIOS video mode number last set (int 10h AH=0Fh).
     int video_mode() const { return video_mode_; }
 
-    // Lets the host run: window and terminal events, script lines, the
-    // picture at each retrace. Called wherever the program lets time pass.
+    // Runs what is due: events up to the present, then interrupts the
+    // program can take now. Every entry point calls it.
     void service();
-    // An input poll that found nothing: tight polling loops are slowed down
-    // by short sleeps.
-    void idle_poll();
+    // Lets emulated time pass until `deadline` (emulated), an event or host
+    // input, whichever comes first: the program is waiting.
+    void idle_until(uint64_t deadline);
+    // A poll that found nothing (an empty keyboard, the mouse, the retrace
+    // bit). A poll soon after another one is a polling loop: the machine
+    // then goes straight to the next event or host input, or to `changes_at`
+    // when the polled thing changes by itself then.
+    void poll_idle(uint64_t changes_at = Timeline::never);
 
-    // Stops the device threads and releases the host (at process exit).
+    // Host time of emulated time zero in the real pace: what the platform
+    // adds to emulated time to wait for it.
+    uint64_t host_time_of(uint64_t emulated) const { return emulated + host_base_; }
+    // Switches the pace of the clock, keeping emulated time where it is.
+    void set_pace(Timeline::Pace pace);
+
+    // Stops the serial lines and releases the platform (at process exit).
     void shutdown();
 
 private:
     Machine();
-    void deliver_loop();
+    static void boot();
+    static Machine* the_machine_;
+
+    // A port access: time passes (the bus cycle in virtual time, the host's
+    // clock in real time) and whatever is due runs first. The VGA's drawing
+    // ports do not look at the host clock in real time: the fillers write
+    // them for every span, and nothing on them depends on time.
+    void touch(uint16_t port)
+    {
+        if (clock_.pace() == Timeline::Pace::virtual_time) clock_.charge(Timeline::port_cost_ns);
+        else if (port >= 0x3C0 && port <= 0x3CF) return;
+        else sync_real();
+        if (clock_.next_due() <= clock_.now() || (pic_.deliverable() && interrupts_enabled())) run_pending();
+    }
+    void after_device_access()
+    {
+        // A write may unmask or acknowledge an interrupt; a read may make a
+        // device ask for one.
+        if (pic_.deliverable() && interrupts_enabled()) deliver_interrupts();
+    }
+    void sync_real();
+    void run_pending();
+    void run_events_until(uint64_t t);
+    void deliver_interrupts();
+    void bus_wait();
+    uint8_t retrace_status();
+    static void retrace_start(void* self, uint64_t at);
+
     void video_service(Regs& regs);
     void keyboard_service(Regs& regs);
     // The BIOS's "is a key waiting": lets the host and script run first.
     bool key_waiting(uint16_t* code);
     void mouse_service(Regs& regs);
     void set_video_mode(int mode);
-    void retrace_poll();
-    bool on_program_thread() const { return std::this_thread::get_id() == program_thread_; }
 
+    Timeline clock_;
     Pic pic_;
-    Pit pit_{pic_};
-    Vga vga_;
-    GamePort game_port_;
+    Pit pit_{pic_, clock_};
+    Vga vga_{clock_};
+    std::array<Uart, 2> com_{Uart{pic_, clock_, 0x3F8, 4}, Uart{pic_, clock_, 0x2F8, 3}};
+    GamePort game_port_{clock_};
     ParallelPort lpt1_;
     Keyboard keyboard_;
     Mouse mouse_;
-    std::unique_ptr<Host> host_;
+    std::unique_ptr<Platform> platform_;
+    Event retrace_{&Machine::retrace_start, this};
 
     std::array<IoDevice*, 0x400> ports_{};
-    std::array<std::atomic<Handler>, 256> vectors_{};
+    std::array<Handler, 256> vectors_{};
 
-    // The interrupt flag: held by the program between cli() and sti(), and
-    // by the delivery thread while a handler runs.
-    std::mutex cpu_;
-    bool cleared_ = false;  // touched by the program thread only
-    std::atomic<bool> irq_waiting_{false};
+    bool cleared_ = false;     // the program cleared the interrupf flag
+    bool in_handler_ = false;  // an interrupt handler runs
+    uint64_t host_base_ = 0;
+    uint64_t last_poll_ = 0;
+    uint8_t last_retrace_ = 0xFF;
 
-    std::atomic<uint32_t> ticks_{0};
-    std::atomic<int> video_mode_{3};
-    std::thread::id program_thread_;
-    std::thread delivery_;
-    std::atomic<bool> down_{false};
-    uint64_t last_idle_poll_ = 0;
-    uint64_t last_retrace_poll_ = 0;
+    uint32_t ticks_ = 0;
+    int video_mode_ = 3;
+    bool down_ = false;
     int mouse_cursor_hidden_ = 1;
 };
 

@@ -2,9 +2,7 @@
 // request, mask and in-service registers; IRQ n goes to vector 8 + n.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 #include "pc/io_device.h"
 
@@ -22,28 +20,24 @@ public:
     // pending until it is delivered.
     void raise(int irq);
 
-    // Waits until an unmasked request can be delivered (no request of the
-    // same or higher priority in service) or until stop() is called; then
-    // marks it in service and returns its IRQ, or -1 after stop().
-    int wait_deliverable();
-    // Non-blocking variant of the same (for tests): -1 when nothing is due.
+    // True when an unmasked request can be delivered (no request of the same
+    // or higher priority in service); kept up to date at every change.
+    bool deliverable() const { return deliverable_ >= 0; }
+    // The request to deliver now, marked in service; -1 when nothing is due.
     int take_deliverable();
-    void stop();
 
-    uint8_t mask() const;
-    uint8_t in_service() const;
-    uint8_t pending() const;
+    uint8_t mask() const { return imr_; }
+    uint8_t in_service() const { return isr_; }
+    uint8_t pending() const { return irr_; }
 
 private:
-    int deliverable_locked() const;
+    void update();
 
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    int deliverable_ = -1;
     uint8_t irr_ = 0;
     uint8_t isr_ = 0;
     uint8_t imr_ = 0xB8;  // as the BIOS leaves it: timer, keyboard, cascade, floppy open
     bool read_isr_ = false;
-    bool stopped_ = false;
 };
 
 }  // namespace pc

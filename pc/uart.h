@@ -5,19 +5,16 @@
 // line reaches the PIC through OUT2.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "pc/io_device.h"
 #include "pc/serial_line.h"
+#include "pc/timeline.h"
 
 namespace pc {
 
-class Machine;
 class Pic;
 
 class Uart : public IoDevice, public LineReceiver {
@@ -31,14 +28,16 @@ public:
     enum McrBit : uint8_t { mcr_dtr = 0x01, mcr_rts = 0x02, mcr_out1 = 0x04, mcr_out2 = 0x08, mcr_loop = 0x10 };
 
     // While the interrupt of a received byte is requested from an unmasked
-    // PIC line but its handler has not yet read the byte, the next byte
-    // waits up to this long instead of overrunning it: host scheduling must
-    // not cost bytes that a real PC would have taken in time.
+    // PIC line but its handler has not yet read the byte (the program holds
+    // the interrupt flag cleared, or runs long without touching the
+    // machine), the next byte waits up to this long instead of overrunning
+    // it: the host's pace must not cost bytes that a real PC would have
+    // taken in time.
     static constexpr uint64_t interrupt_grace_ns = 20'000'000;
     // Received bytes the wire holds at most; more are lost.
     static constexpr size_t wire_capacity = 65536;
 
-    Uart(Pic& pic, uint16_t base, int irq);
+    Uart(Pic& pic, Timeline& clock, uint16_t base, int irq);
     ~Uart() override;
     Uart(const Uart&) = delete;
     Uart& operator=(const Uart&) = delete;
@@ -49,7 +48,9 @@ public:
     // Puts a line on the port in place of the one there (null: nothing
     // attached). The old line is stopped and released.
     void connect(std::unique_ptr<SerialLine> line);
-    // Ends the device thread and the line (at exit).
+    // The line on the port, if any.
+    SerialLine* line() const { return line_.get(); }
+    // Sends what is still in the transmitter and stops the line (at exit).
     void stop();
     // Power-on state of the chip: registers cleared, nothing being sent or
     // received, the line kept.
@@ -61,38 +62,32 @@ public:
 
     uint16_t base() const { return base_; }
     int irq() const { return irq_; }
+    // The modem control register as the program last wrote it.
+    uint8_t modem_control() const { return mcr_; }
 
 private:
-    struct Event {
-        bool is_byte;
-        uint8_t byte;
-        LineSettings settings;
-    };
-    static constexpr uint64_t never = ~0ull;
-
-    void run();
-    void advance_locked(uint64_t now);
-    void finish_transmit_locked();
-    bool deliver_received_locked(uint64_t now);
-    void put_received_locked(uint8_t byte);
-    void update_irq_locked(uint64_t now);
-    void check_settings_locked();
-    LineSettings settings_locked() const;
-    uint64_t next_event_locked() const;
-    uint8_t lsr_locked() const;
-    int pending_interrupt_locked() const;  // IIR value
+    static void transmit_done(void* self, uint64_t at);
+    static void receive_done(void* self, uint64_t at);
+    void finish_transmit(uint64_t at);
+    bool deliver_received(uint64_t now);
+    void put_received(uint8_t byte);
+    void update_irq(uint64_t now);
+    void check_settings();
+    LineSettings settings() const;
+    void schedule_receive();
+    uint8_t line_status() const;
+    int pending_interrupt() const;  // IIR value
     bool loopback() const { return (mcr_ & mcr_loop) != 0; }
 
     Pic& pic_;
+    Timeline& clock_;
     const uint16_t base_;
     const int irq_;
+    Event tx_event_{&Uart::transmit_done, this};
+    Event rx_event_{&Uart::receive_done, this};
 
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::thread thread_;
     bool stopping_ = false;
-    std::shared_ptr<SerialLine> line_;
-    std::deque<Event> events_;  // for the line, in order, sent by the device thread
+    std::unique_ptr<SerialLine> line_;
     bool settings_sent_ = false;
     LineSettings sent_settings_;
 
@@ -128,8 +123,5 @@ private:
 // The machine's COM1 (index 0: 0x3F8, IRQ 4) and COM2 (index 1: 0x2F8,
 // IRQ 3).
 Uart& com_port(int index);
-// Builds both ports with the lines their settings name and puts them on
-// the bus (from install_devices).
-void install_serial_ports(Machine& machine);
 
 }  // namespace pc

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "pc/clock.h"
 
 namespace pc {
 
@@ -109,10 +108,11 @@ const std::array<uint8_t, 768>& default_palette()
     return palette;
 }
 
-Vga::Vga() { set_mode(0x03, false); }
+Vga::Vga(const Timeline& clock) : clock_(clock) { set_mode(0x03, false); }
 
 bool Vga::set_mode(int mode, bool keep_memory)
 {
+    ++changes_;
     const ModeRegs* regs = nullptr;
     for (const ModeRegs& m : mode_table)
         if (m.mode == mode) regs = &m;
@@ -171,6 +171,7 @@ uint8_t Vga::read(uint16_t offset)
 
 void Vga::write_slow(uint16_t offset, uint8_t value)
 {
+    ++changes_;
     if (seq_[4] & 0x08) {
         const int p = offset & 3;
         write_planes(static_cast<uint16_t>(offset & ~3u), value,
@@ -182,6 +183,7 @@ void Vga::write_slow(uint16_t offset, uint8_t value)
 
 void Vga::fill(uint16_t offset, uint8_t value, uint32_t count)
 {
+    ++changes_;
     const FastPath path = path_;
     if (path == FastPath::none || count > 65536) {
         for (uint32_t i = 0; i < count; ++i) write(static_cast<uint16_t>(offset + i), value);
@@ -240,7 +242,7 @@ uint16_t Vga::start_register() const
 
 uint16_t Vga::shown_start() const
 {
-    const uint64_t frame = frame_at(now_ns());
+    const uint64_t frame = frame_at(clock_.now());
     std::lock_guard lock(crtc_mutex_);
     if (start_frame_ < frame) return static_cast<uint16_t>((crtc_[0x0C] << 8) | crtc_[0x0D]);
     return start_before_frame_;
@@ -251,7 +253,7 @@ void Vga::crtc_write(uint8_t index, uint8_t value)
     std::lock_guard lock(crtc_mutex_);
     if (index >= crtc_.size()) return;
     if (index == 0x0C || index == 0x0D) {
-        const uint64_t frame = frame_at(now_ns());
+        const uint64_t frame = frame_at(clock_.now());
         if (frame != start_frame_) {
             start_before_frame_ = static_cast<uint16_t>((crtc_[0x0C] << 8) | crtc_[0x0D]);
             start_frame_ = frame;
@@ -291,7 +293,7 @@ uint8_t Vga::in(uint16_t port)
     }
     case 0x3DA: {
         attr_flipflop_ = false;
-        return in_retrace_at(now_ns()) ? 0x09 : 0x00;
+        return in_retrace_at(clock_.now()) ? 0x09 : 0x00;
     }
     default: return 0xFF;
     }
@@ -299,6 +301,7 @@ uint8_t Vga::in(uint16_t port)
 
 void Vga::out_other(uint16_t port, uint8_t value)
 {
+    ++changes_;
     switch (port) {
     case 0x3C0:
         if (!attr_flipflop_) attr_index_ = value;
@@ -336,6 +339,7 @@ void Vga::out_other(uint16_t port, uint8_t value)
 
 void Vga::set_dac(int index, uint8_t r, uint8_t g, uint8_t b)
 {
+    ++changes_;
     index &= 0xFF;
     dac_[index * 3] = r & 0x3F;
     dac_[index * 3 + 1] = g & 0x3F;

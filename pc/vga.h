@@ -9,6 +9,7 @@
 
 #include "pc/io_device.h"
 #include "pc/picture.h"
+#include "pc/timeline.h"
 
 namespace pc {
 
@@ -17,7 +18,7 @@ public:
     static constexpr uint64_t frame_ns = 14'285'714;   // 70 Hz
     static constexpr uint64_t retrace_ns = 1'000'000;  // vertical retrace pulse length
 
-    Vga();
+    explicit Vga(const Timeline& clock);
 
     uint8_t in(uint16_t port) override;
     // The Sequencer and Graphics Controller index and data ports take most of
@@ -40,6 +41,7 @@ public:
     // Kept inline: the fillers write every byte through here.
     void write(uint16_t offset, uint8_t value)
     {
+        ++changes_;
         if (path_ != FastPath::none) {
             const uint8_t mask = seq_[2] & 0x0F;
             for (int p = 0; p < 4; ++p)
@@ -66,6 +68,17 @@ public:
     Picture picture(bool next_frame = false) const;
     // The same into a picture kept by the caller, whose buffer is reused.
     void picture_into(Picture* out, bool next_frame = false) const;
+
+    // Grows with every write that may change what the monitor shows (video
+    // memory, the DAC, the display registers, a mode set), so that a window
+    // presents only when something changed.
+    uint64_t changes() const { return changes_; }
+    // The time of the next edge of the retrace signal after t.
+    static uint64_t next_retrace_edge(uint64_t t_ns)
+    {
+        const uint64_t phase = t_ns % frame_ns;
+        return t_ns - phase + (phase < retrace_ns ? retrace_ns : frame_ns);
+    }
 
     // Frame counter: the number of retraces begun since the machine started.
     static uint64_t frame_at(uint64_t t_ns) { return t_ns / frame_ns; }
@@ -95,6 +108,8 @@ private:
         else path_ = FastPath::none;
     }
     FastPath path_ = FastPath::none;
+    const Timeline& clock_;
+    uint64_t changes_ = 0;
     void write_slow(uint16_t offset, uint8_t value);
     void sequencer_data(uint8_t value)
     {

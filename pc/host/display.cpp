@@ -25,6 +25,8 @@ std::unique_ptr<Display> open_window(int, std::string* error)
     *error = "this build has no SDL2 window";
     return nullptr;
 }
+
+std::unique_ptr<WindowInput> open_window_input(Display&) { return nullptr; }
 #endif
 
 }  // namespace pc

@@ -1,21 +1,28 @@
 #include "pc/host/host.h"
 
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
-#include "pc/clock.h"
 #include "pc/host/display.h"
 #include "pc/host/glove_sim.h"
 #include "pc/host/lpt_ppdev.h"
 #include "pc/host/script.h"
+#include "pc/host/serial_fd.h"
+#include "pc/host/serial_open.h"
 #include "pc/host/snapshot.h"
 #include "pc/host/terminal.h"
 #include "pc/machine.h"
@@ -25,7 +32,14 @@ namespace pc {
 
 namespace {
 std::atomic<void (*)()> emergency_restores[8];
+
+uint64_t monotonic_ns()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1'000'000'000ull + static_cast<uint64_t>(t.tv_nsec);
 }
+}  // namespace
 
 void add_emergency_restore(void (*restore)())
 {
@@ -46,16 +60,19 @@ struct Host::Impl {
     const Settings& settings;
     std::unique_ptr<Terminal> terminal;
     std::unique_ptr<Display> display;
+    std::unique_ptr<WindowInput> input;
     std::unique_ptr<ScriptRunner> script;
+    Event script_event{&Impl::script_time, this};
+    bool automatic_virtual = false;  // the pace was chosen for the script
     bool graphics = false;
     Picture shown;  // the last picture presented, its buffer reused each frame
+    Picture next;
+    bool shown_valid = false;
+    uint64_t shown_changes = 0;
     bool noted_headless = false;
-    uint64_t last_pump = 0;
-    uint64_t last_frame = ~0ull;
     uint64_t first_close = 0;
     bool close_pending = false;
 
-    mutable std::mutex glove_mutex;
     std::optional<GloveSample> glove;
     GloveSim glove_sim;
 
@@ -65,18 +82,72 @@ struct Host::Impl {
     std::thread watchdog;
     bool down = false;
 
+    std::vector<struct pollfd> fds;
+    std::vector<FdLine*> fd_lines;
+
     Impl(Machine& m, const Settings& s) : machine(m), settings(s) {}
 
-    void pump(bool force)
+    // Everything the host's sources have, without waiting.
+    void take_input()
     {
-        const uint64_t now = now_ns();
-        if (!force && now - last_pump < 1'000'000) return;
-        last_pump = now;
-        if (terminal) terminal->poll(machine.keyboard());
-        if (display) {
-            const int closes = display->pump(machine.keyboard(), machine.mouse(), machine.game_port());
-            for (int i = 0; i < closes; ++i) window_closed(now);
+        if (terminal) terminal->poll(machine.keyboard(), monotonic_ns());
+        if (input) {
+            const int closes = input->pump(machine.keyboard(), machine.mouse(), machine.game_port());
+            for (int i = 0; i < closes; ++i) window_closed(monotonic_ns());
         }
+    }
+
+    // The serial lines that end in a host descriptor and take input now.
+    void gather_lines()
+    {
+        fd_lines.clear();
+        for (int i = 0; i < 2; ++i)
+            if (auto* line = dynamic_cast<FdLine*>(machine.com(i).line()))
+                if (line->wants_input()) fd_lines.push_back(line);
+    }
+
+    // Waits for the host's sources until `deadline` (host time, ~0: none);
+    // `block` false only looks.
+    void wait_sources(uint64_t deadline, bool block)
+    {
+        gather_lines();
+        fds.clear();
+        const int term_fd = terminal ? terminal->fd() : -1;
+        const int window_fd = input ? input->event_fd() : -1;
+        if (term_fd >= 0) fds.push_back({term_fd, POLLIN, 0});
+        if (window_fd >= 0) fds.push_back({window_fd, POLLIN, 0});
+        for (FdLine* l : fd_lines) fds.push_back({l->fd(), POLLIN, 0});
+
+        struct timespec timeout{0, 0};
+        struct timespec* wait_for = &timeout;
+        if (block) {
+            uint64_t until = deadline;
+            if (terminal) until = std::min(until, terminal->deadline());
+            const uint64_t now = monotonic_ns();
+            if (input) until = std::min(until, now + static_cast<uint64_t>(input->poll_interval_ms()) * 1'000'000);
+            if (until == ~0ull) {
+                wait_for = nullptr;
+            } else if (until > now) {
+                timeout.tv_sec = static_cast<time_t>((until - now) / 1'000'000'000ull);
+                timeout.tv_nsec = static_cast<long>((until - now) % 1'000'000'000ull);
+            }
+            if (fds.empty() && !wait_for) {
+                // Nothing could ever end this wait but a signal.
+                pause();
+                return;
+            }
+        } else if (fds.empty()) {
+            take_input();
+            return;
+        }
+        const int n = ppoll(fds.empty() ? nullptr : fds.data(), fds.size(), wait_for, nullptr);
+        if (n < 0) return;
+        // The lines first: a byte that arrived is on its wire before the
+        // program hears of a key pressed at the same time.
+        size_t first_line = (term_fd >= 0) + (window_fd >= 0);
+        for (size_t i = 0; i < fd_lines.size(); ++i)
+            if (fds[first_line + i].revents) fd_lines[i]->read_input();
+        take_input();
     }
 
     // Closing the window types Esc, the programs' own way out; a second
@@ -125,15 +196,30 @@ struct Host::Impl {
         act.keyboard_empty = [this] { return machine.keyboard().empty(); };
         act.push_key = [this](uint16_t code, uint8_t flags) { machine.keyboard().push(code, flags); };
         act.set_mouse = [this](int x, int y, int b) { machine.mouse().set_state(x, y, b); };
-        act.set_glove = [this](const GloveSample& g) {
-            std::lock_guard lock(glove_mutex);
-            glove = g;
-        };
+        act.set_glove = [this](const GloveSample& g) { glove = g; };
         act.snap = [this](const std::string& p) { snap(p); };
-        act.now_ns = [] { return now_ns(); };
+        act.now_ns = [this] { return machine.clock().now(); };
         script = std::make_unique<ScriptRunner>(std::move(lines), std::move(act));
         if (script->has_mouse_lines()) machine.mouse().set_present(true);
     }
+
+    // The script goes on at a point the program reached; a wait it begins
+    // wakes it on the machine's clock.
+    void run_script(ScriptRunner::Event e)
+    {
+        if (!script) return;
+        script->on(e);
+        const uint64_t wake = script->wake_at();
+        if (wake != ~0ull) machine.clock().schedule(script_event, wake);
+        else machine.clock().cancel(script_event);
+        if (script->done() && automatic_virtual) {
+            // Past the script, the program is in a person's hands again.
+            automatic_virtual = false;
+            machine.set_pace(Timeline::Pace::real);
+        }
+    }
+
+    static void script_time(void* self, uint64_t) { static_cast<Impl*>(self)->run_script(ScriptRunner::Event::time); }
 
     bool snap(const std::string& path)
     {
@@ -144,53 +230,85 @@ struct Host::Impl {
         }
         return true;
     }
+
+    // The clock's pace: virtual for a headless scripted run with nothing
+    // outside the PC attached, else real; DESKVR_CLOCK decides when set.
+    Timeline::Pace choose_pace() const
+    {
+        if (settings.clock == Settings::Clock::real) return Timeline::Pace::real;
+        if (settings.clock == Settings::Clock::virtual_time) return Timeline::Pace::virtual_time;
+        const bool headless = settings.video == Settings::Video::headless ||
+                              (settings.video == Settings::Video::automatic && !display_reachable());
+        const bool outside = serial_setting_is_outside(settings.com[0]) || serial_setting_is_outside(settings.com[1]) ||
+                             (settings.lpt1 != "glove" && settings.lpt1 != "none");
+        return headless && script && !outside ? Timeline::Pace::virtual_time : Timeline::Pace::real;
+    }
 };
 
 Host::Host(Machine& machine) : settings_(Settings::from_environment()), impl_(new Impl(machine, settings_))
 {
-    impl_->terminal = std::make_unique<Terminal>();
-    impl_->glove_sim = GloveSim::from_setting(settings_.glove);
-    if (!settings_.script.empty()) impl_->load_script(settings_.script);
-    if (settings_.timeout_s > 0) impl_->start_watchdog(settings_.timeout_s);
+    Impl& d = *impl_;
+    d.terminal = std::make_unique<Terminal>();
+    d.glove_sim = GloveSim::from_setting(settings_.glove);
+    if (!settings_.script.empty()) d.load_script(settings_.script);
+    if (settings_.timeout_s > 0) d.start_watchdog(settings_.timeout_s);
+    const Timeline::Pace pace = d.choose_pace();
+    d.automatic_virtual = pace == Timeline::Pace::virtual_time && settings_.clock == Settings::Clock::automatic;
+    machine.clock().set_pace(pace);
+    // What hangs off the ports.
+    machine.lpt1().attach(make_lpt_backend());
+    for (int i = 0; i < 2; ++i) machine.com(i).connect(open_serial_line(i, settings_.com[i], glove_sim(), machine.clock()));
+    // The script's first lines (a glove, a wait) begin at once.
+    d.run_script(ScriptRunner::Event::time);
 }
 
 Host::~Host() { shutdown(); }
 
-void Host::service()
+uint64_t Host::host_ns() { return monotonic_ns(); }
+
+void Host::poll() { impl_->wait_sources(0, false); }
+
+bool Host::wait(uint64_t deadline)
 {
-    impl_->pump(false);
-    if (impl_->script) impl_->script->on(ScriptRunner::Event::time);
-    if (impl_->display && impl_->graphics) {
-        const uint64_t frame = Vga::frame_at(now_ns());
-        if (frame != impl_->last_frame) {
-            impl_->last_frame = frame;
-            impl_->machine.vga().picture_into(&impl_->shown);
-            impl_->display->present(impl_->shown);
-        }
-    }
+    // Events that came in since the last look are taken before waiting.
+    impl_->take_input();
+    impl_->wait_sources(deadline, true);
+    return true;
 }
 
-void Host::key_query()
-{
-    impl_->pump(false);
-    if (impl_->script) impl_->script->on(ScriptRunner::Event::key_query);
-}
+void Host::key_query() { impl_->run_script(ScriptRunner::Event::key_query); }
 
-void Host::key_taken()
-{
-    if (impl_->script) impl_->script->on(ScriptRunner::Event::key_taken);
-}
+void Host::key_taken() { impl_->run_script(ScriptRunner::Event::key_taken); }
 
-void Host::mouse_read()
+void Host::mouse_read() { impl_->run_script(ScriptRunner::Event::mouse_read); }
+
+bool Host::wants_frames() const { return impl_->display && impl_->graphics; }
+
+void Host::frame()
 {
-    if (impl_->script) impl_->script->on(ScriptRunner::Event::mouse_read);
+    Impl& d = *impl_;
+    if (!d.display || !d.graphics) return;
+    // Only a picture that changed is shown again: an idle program's window
+    // costs next to nothing.
+    Vga& vga = d.machine.vga();
+    if (d.shown_valid && vga.changes() == d.shown_changes) return;
+    d.shown_changes = vga.changes();
+    vga.picture_into(&d.next);
+    if (d.shown_valid && d.next.width == d.shown.width && d.next.height == d.shown.height &&
+        d.next.pixels == d.shown.pixels && d.next.palette == d.shown.palette && d.next.graphics == d.shown.graphics)
+        return;
+    std::swap(d.shown, d.next);
+    d.shown_valid = true;
+    d.display->present(d.shown);
 }
 
 bool Host::video_mode(bool graphics)
 {
     Impl& d = *impl_;
     d.graphics = graphics;
+    d.shown_valid = false;
     if (!graphics) {
+        d.input.reset();
         d.display.reset();
         return true;
     }
@@ -205,8 +323,8 @@ bool Host::video_mode(bool graphics)
     std::string error = "no display (DISPLAY is not set)";
     if (display_reachable()) d.display = open_window(settings_.scale, &error);
     if (d.display) {
+        d.input = open_window_input(*d.display);
         d.machine.mouse().set_present(true);
-        d.last_frame = ~0ull;
         return true;
     }
     if (settings_.video == Settings::Video::window) {
@@ -221,11 +339,7 @@ bool Host::video_mode(bool graphics)
     return true;
 }
 
-std::optional<GloveSample> Host::script_glove() const
-{
-    std::lock_guard lock(impl_->glove_mutex);
-    return impl_->glove;
-}
+std::optional<GloveSample> Host::script_glove() const { return impl_->glove; }
 
 GloveSim Host::glove_sim() const
 {
@@ -237,7 +351,7 @@ GloveSim Host::glove_sim() const
 GloveSample Host::glove_now() const
 {
     if (auto g = script_glove()) return *g;
-    return impl_->glove_sim.sample(now_ns());
+    return impl_->glove_sim.sample(impl_->machine.clock().now());
 }
 
 std::unique_ptr<LptBackend> Host::make_lpt_backend()
@@ -257,7 +371,7 @@ std::unique_ptr<LptBackend> Host::make_lpt_backend()
                 b.keys = static_cast<uint8_t>(s.keys);
                 return b;
             },
-            [] { return now_ns(); });
+            [this] { return impl_->machine.clock().now(); });
     }
     std::string error;
     auto port = open_ppdev(what, &error);
@@ -281,6 +395,7 @@ void Host::shutdown()
     }
     d.watch_cv.notify_all();
     if (d.watchdog.joinable()) d.watchdog.join();
+    d.input.reset();
     d.display.reset();
     if (d.terminal) Terminal::restore();
 }

@@ -1,6 +1,7 @@
 // Where the PC meets Linux: settings, the window or headless display, the
-// terminal, input scripts, snapshots and the watchdog. The machine calls
-// these from the program's thread.
+// terminal, input scripts, the serial and parallel lines, snapshots and the
+// watchdog. The Linux platform of the machine: everything runs on the
+// program's thread, and the host's one wait takes every input source.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "pc/host/settings.h"
 #include "pc/lpt.h"
+#include "pc/platform.h"
 
 namespace pc {
 
@@ -27,27 +29,26 @@ struct GloveSample {
 void add_emergency_restore(void (*restore)());
 void run_emergency_restores();
 
-class Host {
+class Host : public Platform {
 public:
     explicit Host(Machine& machine);
-    ~Host();
+    ~Host() override;
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
     const Settings& settings() const { return settings_; }
 
-    // The program's thread lets time pass: events, script lines, the picture.
-    void service();
-    // The program asks whether a key is waiting, or waits for one.
-    void key_query();
-    // The program took a key from the buffer.
-    void key_taken();
-    // The program read the mouse's position and buttons.
-    void mouse_read();
-
-    // The video mode changes: a graphics mode makes the window appear (false
-    // when no picture can be shown), text mode makes it go.
-    bool video_mode(bool graphics);
+    // Platform
+    uint64_t host_ns() override;
+    void poll() override;
+    bool wait(uint64_t deadline) override;
+    void key_query() override;
+    void key_taken() override;
+    void mouse_read() override;
+    bool video_mode(bool graphics) override;
+    bool wants_frames() const override;
+    void frame() override;
+    void shutdown() override;
 
     // The last glove sample a script gave, if any (for the glove simulation).
     std::optional<GloveSample> script_glove() const;
@@ -65,9 +66,6 @@ public:
     // Writes the picture on screen to a .pcx or .png file; false with a
     // message on the error stream when it cannot.
     bool snap(const std::string& path);
-
-    // Window gone, terminal restored; safe to call more than once.
-    void shutdown();
 
 private:
     struct Impl;

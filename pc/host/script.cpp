@@ -156,6 +156,12 @@ bool ScriptRunner::has_mouse_lines() const
     return false;
 }
 
+uint64_t ScriptRunner::wake_at() const
+{
+    if (index_ >= lines_.size() || lines_[index_].kind != ScriptLine::Kind::wait || !started_set_) return ~0ull;
+    return started_ + static_cast<uint64_t>(lines_[index_].args[0]) * 1'000'000;
+}
+
 void ScriptRunner::next()
 {
     ++index_;

@@ -47,6 +47,9 @@ public:
     bool done() const { return index_ >= lines_.size(); }
     bool has_mouse_lines() const;
     size_t position() const { return index_; }
+    // When the current line, a wait that has begun, is over (on the clock of
+    // the now_ns action); ~0 when the script is not waiting for time.
+    uint64_t wake_at() const;
 
 private:
     void next();

@@ -118,38 +118,17 @@ speed_t nearest_speed(uint32_t rate)
 
 // ---- the reader -------------------------------------------------------------------
 
-FdLine::FdLine(int fd, std::string port) : fd_(fd), port_(std::move(port))
-{
-    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
-}
+FdLine::FdLine(int fd, std::string port) : fd_(fd), port_(std::move(port)) {}
 
 FdLine::~FdLine()
 {
     FdLine::stop();
-    for (int f : {wake_[0], wake_[1], fd_})
-        if (f >= 0) close(f);
+    if (fd_ >= 0) close(fd_);
 }
 
-void FdLine::start(LineReceiver* receiver)
-{
-    receiver_ = receiver;
-    if (thread_.joinable() || wake_[0] < 0) return;
-    char drain[16];
-    while (read(wake_[0], drain, sizeof drain) > 0) {
-    }
-    thread_ = std::thread([this] { run(); });
-}
+void FdLine::start(LineReceiver* receiver) { receiver_ = receiver; }
 
-void FdLine::stop()
-{
-    if (thread_.joinable()) {
-        const char c = 1;
-        if (write(wake_[1], &c, 1) < 0) {
-        }
-        thread_.join();
-    }
-    receiver_ = nullptr;
-}
+void FdLine::stop() { receiver_ = nullptr; }
 
 void FdLine::transmit(uint8_t byte)
 {
@@ -159,35 +138,25 @@ void FdLine::transmit(uint8_t byte)
     }
 }
 
-void FdLine::run()
+bool FdLine::wants_input() const { return receiver_ && !failed_ && receiver_->backlog() < max_ahead; }
+
+void FdLine::read_input()
 {
+    if (!wants_input()) return;
     uint8_t buf[max_ahead];
-    bool failed = false;
-    for (;;) {
-        LineReceiver* r = receiver_.load();
-        const size_t ahead = r ? r->backlog() : 0;
-        const bool room = r && !failed && ahead < max_ahead;
-        struct pollfd p[2] = {{wake_[0], POLLIN, 0}, {fd_, static_cast<short>(room ? POLLIN : 0), 0}};
-        // While the UART's wire is full, look again every millisecond.
-        const int n = poll(p, room ? 2 : 1, room || failed ? -1 : 1);
-        if (n < 0 && errno != EINTR) return;
-        if (p[0].revents) return;
-        if (!room) continue;
-        const char* why = "hung up";
-        if (p[1].revents & POLLIN) {
-            const ssize_t got = read(fd_, buf, max_ahead - ahead);
-            if (got > 0) {
-                r->receive(buf, static_cast<size_t>(got));
-                continue;
-            }
-            if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-            if (got < 0) why = std::strerror(errno);
-        } else if (!(p[1].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-            continue;
-        }
-        std::fprintf(stderr, "deskvr: %s: the line failed (%s); nothing more is received\n", port_.c_str(), why);
-        failed = true;
+    const size_t room = max_ahead - receiver_->backlog();
+    const ssize_t got = read(fd_, buf, room);
+    if (got > 0) {
+        receiver_->receive(buf, static_cast<size_t>(got));
+        return;
     }
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    // A pseudo-terminal whose other side is not open yet reads EIO: that is
+    // not a failure, the line waits for its far end.
+    if (got < 0 && errno == EIO) return;
+    const char* why = got < 0 ? std::strerror(errno) : "hung up";
+    std::fprintf(stderr, "deskvr: %s: the line failed (%s); nothing more is received\n", port_.c_str(), why);
+    failed_ = true;
 }
 
 // ---- pseudo-terminal ----------------------------------------------------------------

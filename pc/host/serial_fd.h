@@ -4,18 +4,16 @@
 
 #include <termios.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "pc/serial_line.h"
 
 namespace pc {
 
-// The common part: a reader thread that hands received bytes to the UART as
-// fast as its wire takes them (the rest wait in the kernel), and writes of
-// the bytes the UART sends.
+// The common part: received bytes are handed to the UART as fast as its
+// wire takes them (the rest wait in the kernel), when the host's one wait
+// finds the descriptor readable; bytes the UART sends are written at once.
 class FdLine : public SerialLine {
 public:
     ~FdLine() override;
@@ -23,20 +21,24 @@ public:
     void stop() override;
     void transmit(uint8_t byte) override;
 
+    int fd() const { return fd_; }
+    // Whether the line takes input now: someone listens, the wire has room,
+    // and the line has not failed.
+    bool wants_input() const;
+    // Reads what the descriptor has, as much as the wire takes; a line that
+    // hangs up or fails is reported once and read no more.
+    void read_input();
+
 protected:
     // `fd` is owned from now on; `port` names the port in messages ("COM1").
     FdLine(int fd, std::string port);
-    int fd() const { return fd_; }
     const std::string& port() const { return port_; }
 
 private:
-    void run();
-
     int fd_;
     std::string port_;
-    int wake_[2] = {-1, -1};
-    std::thread thread_;
-    std::atomic<LineReceiver*> receiver_{nullptr};
+    LineReceiver* receiver_ = nullptr;
+    bool failed_ = false;
 };
 
 // A pseudo-terminal in raw mode without echo. The PC holds its slave side

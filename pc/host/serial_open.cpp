@@ -7,13 +7,19 @@
 
 namespace pc {
 
-std::unique_ptr<SerialLine> open_serial_line(int index, const std::string& setting, GloveSim glove)
+bool serial_setting_is_outside(const std::string& setting)
+{
+    return !setting.empty() && setting != "none" && setting != "serbox";
+}
+
+std::unique_ptr<SerialLine> open_serial_line(int index, const std::string& setting, GloveSim glove,
+                                             Timeline& clock)
 {
     const char* variable = index ? "DESKVR_COM2" : "DESKVR_COM1";
     const std::string port = index ? "COM2" : "COM1";
     if (setting.empty() || setting == "none") return nullptr;
     if (setting == "serbox") {
-        return std::make_unique<SerboxLine>(std::move(glove));
+        return std::make_unique<SerboxLine>(std::move(glove), clock);
     }
     std::string error;
     if (setting == "pty") {

@@ -7,12 +7,18 @@
 
 #include "pc/host/glove_sim.h"
 #include "pc/serial_line.h"
+#include "pc/timeline.h"
 
 namespace pc {
 
 // `index` 0 for COM1, 1 for COM2; `glove` is the glove a simulated box
-// reads. Null for `none` and for a line that cannot be had, which is
-// reported on the error stream in one line naming the variable.
-std::unique_ptr<SerialLine> open_serial_line(int index, const std::string& setting, GloveSim glove);
+// reads, on the machine's `clock`. Null for `none` and for a line that
+// cannot be had, which is reported on the error stream in one line naming
+// the variable.
+std::unique_ptr<SerialLine> open_serial_line(int index, const std::string& setting, GloveSim glove,
+                                             Timeline& clock);
+// Whether a setting puts something outside the PC on the line (a
+// pseudo-terminal or a device), whose pace is the host's.
+bool serial_setting_is_outside(const std::string& setting);
 
 }  // namespace pc

@@ -1,81 +1,42 @@
 #include "pc/host/serial_serbox.h"
 
-#include <chrono>
-
-#include "pc/clock.h"
-
 namespace pc {
 
-SerboxLine::SerboxLine(GloveSim glove) : glove_(std::move(glove)) {}
+SerboxLine::SerboxLine(GloveSim glove, Timeline& clock) : glove_(std::move(glove)), clock_(clock) {}
 
 SerboxLine::~SerboxLine() { stop(); }
 
-void SerboxLine::start(LineReceiver* receiver)
-{
-    std::lock_guard lock(mutex_);
-    receiver_ = receiver;
-    stopping_ = false;
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-}
+void SerboxLine::start(LineReceiver* receiver) { receiver_ = receiver; }
 
 void SerboxLine::stop()
 {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
-    std::lock_guard lock(mutex_);
+    clock_.cancel(answer_event_);
+    answers_.clear();
     receiver_ = nullptr;
 }
 
-void SerboxLine::settings_changed(const LineSettings& settings)
-{
-    std::lock_guard lock(mutex_);
-    port_ = settings;
-}
+void SerboxLine::settings_changed(const LineSettings& settings) { port_ = settings; }
 
 void SerboxLine::transmit(uint8_t byte)
 {
-    bool asked = false;
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        heard_.clear();
-        reframe(&byte, 1, port_, box_line(), &heard_);
-        for (uint8_t b : heard_)
-            if (protocol_.feed(b)) {
-                answers_.push_back(now_ns() + box_processing_ns);
-                asked = true;
-            }
-    }
-    if (asked) wake_.notify_all();
+    if (!receiver_) return;
+    heard_.clear();
+    reframe(&byte, 1, port_, box_line(), &heard_);
+    for (uint8_t b : heard_)
+        if (protocol_.feed(b)) answers_.push_back(clock_.now() + box_processing_ns);
+    if (!answers_.empty() && !clock_.queued(answer_event_)) clock_.schedule(answer_event_, answers_.front());
 }
 
-void SerboxLine::run()
+void SerboxLine::answer(void* self, uint64_t at)
 {
-    std::vector<uint8_t> wire;
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-        if (answers_.empty()) {
-            wake_.wait(lock);
-            continue;
-        }
-        const uint64_t now = now_ns();
-        if (answers_.front() > now) {
-            wake_.wait_for(lock, std::chrono::nanoseconds(answers_.front() - now));
-            continue;
-        }
-        answers_.pop_front();
-        const auto packet = box_packet(glove_.sample(now));
-        wire.clear();
-        reframe(packet.data(), packet.size(), box_line(), port_, &wire);
-        LineReceiver* receiver = receiver_;
-        lock.unlock();
-        if (receiver && !wire.empty()) receiver->receive(wire.data(), wire.size());
-        lock.lock();
-    }
+    SerboxLine& s = *static_cast<SerboxLine*>(self);
+    if (s.answers_.empty()) return;
+    s.answers_.pop_front();
+    const auto packet = box_packet(s.glove_.sample(at));
+    s.wire_.clear();
+    reframe(packet.data(), packet.size(), box_line(), s.port_, &s.wire_);
+    if (s.receiver_ && !s.wire_.empty()) s.receiver_->receive(s.wire_.data(), s.wire_.size());
+    if (!s.answers_.empty()) s.clock_.schedule(s.answer_event_, s.answers_.front());
 }
 
 }  // namespace pc

@@ -1,25 +1,23 @@
 // The built-in glove interface box on an emulated serial port: it hears and
 // answers only at its own rate and format (19200 bit/s, 8N1), so a port set
 // otherwise exchanges garbage with it, and answers each request from the
-// simulated glove after a short processing time.
+// simulated glove after a short processing time, on the machine's timeline.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "pc/host/glove_sim.h"
 #include "pc/host/serial_box.h"
 #include "pc/serial_line.h"
+#include "pc/timeline.h"
 
 namespace pc {
 
 class SerboxLine : public SerialLine {
 public:
-    explicit SerboxLine(GloveSim glove);
+    SerboxLine(GloveSim glove, Timeline& clock);
     ~SerboxLine() override;
 
     void start(LineReceiver* receiver) override;
@@ -29,18 +27,17 @@ public:
     uint8_t modem_status() override { return modem_cts | modem_dsr | modem_dcd; }
 
 private:
-    void run();
+    static void answer(void* self, uint64_t at);
 
     GloveSim glove_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::thread thread_;
-    bool stopping_ = false;
+    Timeline& clock_;
+    Event answer_event_{&SerboxLine::answer, this};
     LineReceiver* receiver_ = nullptr;
     LineSettings port_;            // how the PC's end is set
     BoxProtocol protocol_;
     std::deque<uint64_t> answers_;  // when each requested packet is due
     std::vector<uint8_t> heard_;
+    std::vector<uint8_t> wire_;
 };
 
 }  // namespace pc

@@ -66,6 +66,11 @@ Settings Settings::parse(const char* (*lookup)(const char* name))
         if (errno || *end || !(t > 0) || t > 1e6) complain("DESKVR_TIMEOUT", v, "not a number of seconds; no timeout");
         else s.timeout_s = t;
     }
+    if (const char* v = lookup("DESKVR_CLOCK"); v && *v) {
+        if (!std::strcmp(v, "real")) s.clock = Clock::real;
+        else if (!std::strcmp(v, "virtual")) s.clock = Clock::virtual_time;
+        else complain("DESKVR_CLOCK", v, "not 'real' or 'virtual'; choosing by itself");
+    }
     return s;
 }
 

@@ -14,6 +14,8 @@ struct Settings {
     std::string glove = "wave";               // wave, still or file:PATH
     std::string script;                       // input script path, empty for none
     double timeout_s = 0;                     // 0: no watchdog
+    enum class Clock { automatic, real, virtual_time };
+    Clock clock = Clock::automatic;           // DESKVR_CLOCK
 
     // Reads the variables; each value that cannot be used is reported on the
     // error stream in one line naming the variable, and the default stays.

@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstring>
 
-#include "pc/clock.h"
 #include "pc/keyboard.h"
 
 namespace pc {
@@ -212,7 +211,9 @@ void Terminal::restore()
     if (termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
 }
 
-void Terminal::poll(Keyboard& keyboard)
+int Terminal::fd() const { return active_ ? STDIN_FILENO : -1; }
+
+void Terminal::poll(Keyboard& keyboard, uint64_t host_ns)
 {
     if (!active_) return;
     char buf[64];
@@ -220,8 +221,8 @@ void Terminal::poll(Keyboard& keyboard)
     struct pollfd pfd{STDIN_FILENO, POLLIN, 0};
     if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) n = read(STDIN_FILENO, buf, sizeof buf);
     auto push = [&](TerminalDecoder::Key k) { keyboard.push(k.code, k.flags); };
-    if (n > 0) decoder_.feed(buf, static_cast<size_t>(n), now_ns(), push);
-    else decoder_.flush(now_ns(), push);
+    if (n > 0) decoder_.feed(buf, static_cast<size_t>(n), host_ns, push);
+    else decoder_.flush(host_ns, push);
 }
 
 }  // namespace pc

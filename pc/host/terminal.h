@@ -33,6 +33,9 @@ public:
     }
 
     static constexpr uint64_t escape_delay_ns = 40'000'000;
+    // When a lone Esc byte becomes the Esc key (host time); ~0 when nothing
+    // is half decoded.
+    uint64_t deadline() const { return pending_.empty() ? ~0ull : last_byte_ns_ + escape_delay_ns; }
 
 private:
     template <typename Emit>
@@ -67,8 +70,13 @@ public:
     Terminal& operator=(const Terminal&) = delete;
 
     bool active() const { return active_; }
-    // Reads what the terminal has sent and puts the keys into the buffer.
-    void poll(Keyboard& keyboard);
+    // The descriptor the terminal's keys come from (-1 when inactive).
+    int fd() const;
+    // Reads what the terminal has sent and puts the keys into the buffer;
+    // `host_ns` is the host's clock, for the Esc key's delay.
+    void poll(Keyboard& keyboard, uint64_t host_ns);
+    // When poll() must run again even without input (host time, ~0: never).
+    uint64_t deadline() const { return decoder_.deadline(); }
     // Puts the terminal back as it was (also safe from a signal handler).
     static void restore();
 

@@ -16,6 +16,7 @@
 #include "demo/render/render.h"
 #include "demo/world/segio.h"
 #include "glovelink/pg_io.h"
+#include "pc/machine.h"
 #include "pc/host/serial_serbox.h"
 #include "pc/pc.h"
 #include "pc/uart.h"
@@ -53,7 +54,7 @@ bool viewer_ready()
         std::filesystem::current_path(old);
         if (!hand_root || enter_graphics() != 0) return false;
         update_segment(hand_root);
-        pc::com_port(0).connect(std::make_unique<pc::SerboxLine>(pc::GloveSim(pc::GloveSim::Kind::wave)));
+        pc::com_port(0).connect(std::make_unique<pc::SerboxLine>(pc::GloveSim(pc::GloveSim::Kind::wave), pc::Machine::get().clock()));
         pc::com_port(0).reset();
         if (!pg_auxinit(1, 19200, -1)) return false;
         wait_for_glove_box();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "glovelink/pg_io.h"
+#include "pc/machine.h"
 #include "pc/host/serial_serbox.h"
 #include "pc/pc.h"
 #include "pc/uart.h"
@@ -27,7 +28,7 @@ void open_box()
     static bool open = false;
     if (open) return;
     open = true;
-    pc::com_port(0).connect(std::make_unique<pc::SerboxLine>(pc::GloveSim(pc::GloveSim::Kind::wave)));
+    pc::com_port(0).connect(std::make_unique<pc::SerboxLine>(pc::GloveSim(pc::GloveSim::Kind::wave), pc::Machine::get().clock()));
     pc::com_port(0).reset();
     pg_auxinit(1, 19200, -1);
     pg_datamode(0);

@@ -211,7 +211,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s [serial-device]\n%s", argv[0], help);
         return 2;
     }
-    std::unique_ptr<pc::SerialLine> line;
+    std::unique_ptr<pc::FdLine> line;
     std::string where;
     std::string error;
     if (argc == 2) {
@@ -243,12 +243,17 @@ int main(int argc, char** argv)
 
     std::string shown;
     for (;;) {
-        struct pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (poll(&p, 1, 50) > 0) {
-            char buf[64];
-            const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-            if (n <= 0 && !isatty(STDIN_FILENO)) break;  // input ended
-            if (n > 0 && !keys(buf, static_cast<size_t>(n))) break;
+        // The line and the keys in one wait; the sample line is redrawn at
+        // least every 50 ms, for a waving glove.
+        struct pollfd p[2] = {{line->fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        if (poll(p, 2, 50) > 0) {
+            if (p[0].revents) line->read_input();
+            if (p[1].revents) {
+                char buf[64];
+                const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+                if (n <= 0 && !isatty(STDIN_FILENO)) break;  // input ended
+                if (n > 0 && !keys(buf, static_cast<size_t>(n))) break;
+            }
         }
         const std::string s = sample_line(current_sample());
         if (s != shown) {

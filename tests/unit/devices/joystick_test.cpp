@@ -123,7 +123,7 @@ TEST_F(Joystick, CalibrationTakesTheSpanBetweenTwoCorners)
         joy.ceny = static_cast<int16_t>(unanswered - y);
         game_port().set_stick(1, true, 0, 0, 1);
         std::thread release([] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            pc::delay_ms(200);
             game_port().set_stick(1, true, 0, 0, 0);
         });
         joystick_scale(&joy, n);

@@ -51,7 +51,7 @@ void wait_mid_frame()
     for (;;) {
         const uint64_t phase = pc::now_ns() % pc::Vga::frame_ns;
         if (phase > 3'000'000 && phase < 9'000'000) return;
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        pc::Machine::get().delay_ns(300 * 1000);
     }
 }
 
@@ -232,7 +232,7 @@ TEST_F(TimerInterrupt, SystemTickKeepsItsRateWhileTheTimerRunsAt6500Counts)
     const uint64_t t0 = pc::now_ns();
     const uint32_t ticks0 = pc::bios_ticks();
     const int polls0 = glove_calls;
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    pc::delay_ms(3 * 1000);
     const double seconds = (pc::now_ns() - t0) * 1e-9;
     const double tick_hz = (pc::bios_ticks() - ticks0) / seconds;
     const double poll_hz = (glove_calls - polls0) / seconds;

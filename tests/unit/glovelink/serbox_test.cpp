@@ -10,6 +10,7 @@
 
 #include "glovelink/aux_io.h"
 #include "glovelink/pg_io.h"
+#include "pc/machine.h"
 #include "pc/host/serial_serbox.h"
 #include "pc/pc.h"
 #include "pc/uart.h"
@@ -25,7 +26,7 @@ protected:
             std::lock_guard lock(mutex);
             return script;
         });
-        pc::com_port(0).connect(std::make_unique<pc::SerboxLine>(std::move(sim)));
+        pc::com_port(0).connect(std::make_unique<pc::SerboxLine>(std::move(sim), pc::Machine::get().clock()));
         pc::com_port(0).reset();
     }
     void TearDown() override

@@ -33,9 +33,9 @@ TEST(GamePort, AnAttachedStickTimesItsAxesByPositionAndShowsButtons)
     const uint8_t first = pc::in8(0x201);
     EXPECT_EQ(first & 0x03, 0x03) << "both timers run just after the write";
     EXPECT_EQ(first & 0x30, 0x20) << "button 1 pressed reads 0";
-    pc::sleep_ns(200'000);
+    pc::Machine::get().delay_ns(200'000);
     EXPECT_EQ(pc::in8(0x201) & 0x03, 0x02) << "x at the left end is done, y at the bottom still runs";
-    pc::sleep_ns(1'000'000);
+    pc::Machine::get().delay_ns(1'000'000);
     EXPECT_EQ(pc::in8(0x201) & 0x03, 0x00);
     port.set_stick(0, false);
 }

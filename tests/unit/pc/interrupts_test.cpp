@@ -1,10 +1,10 @@
-// The PIC and interrupt delivery: handlers run on the delivery thread only
-// while the program's interrupt flag is set, never beside a cli() section.
+// The PIC and interrupt delivery: handlers run on the program's thread, at
+// the points where it touches the machine, only while its interrupt flag is
+// set, never inside a cli() section or another handler.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 
 #include "pc/clock.h"
 #include "pc/machine.h"
@@ -21,15 +21,14 @@ void counting_handler()
 {
     if (inside.exchange(true)) overlapped = true;
     ++calls;
-    pc::sleep_ns(200'000);
+    pc::Machine::get().delay_ns(200'000);
     inside = false;
     if (acknowledge) pc::out8(0x20, 0x20);
 }
 
 bool wait_for(int n, int ms = 1000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (calls < n && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    for (int i = 0; i < ms * 5 && calls < n; ++i) pc::Machine::get().delay_ns(200'000);
     return calls >= n;
 }
 
@@ -62,7 +61,7 @@ TEST_F(Interrupts, MaskedIrqWaitsUntilUnmasked)
 {
     pc::out8(0x21, static_cast<uint8_t>(pc::in8(0x21) | 0x10));
     pc::Machine::get().pic().raise(4);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pc::delay_ms(20);
     EXPECT_EQ(calls, 0);
     pc::out8(0x21, static_cast<uint8_t>(pc::in8(0x21) & ~0x10));
     EXPECT_TRUE(wait_for(1));
@@ -74,7 +73,7 @@ TEST_F(Interrupts, CliKeepsHandlersOutAndNestedCliIsANoOp)
     pc::cli();
     EXPECT_FALSE(pc::interrupts_enabled());
     pc::Machine::get().pic().raise(4);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pc::delay_ms(20);
     EXPECT_EQ(calls, 0) << "a handler ran inside a cli section";
     pc::sti();
     EXPECT_TRUE(pc::interrupts_enabled());
@@ -87,7 +86,7 @@ TEST_F(Interrupts, WithoutEndOfInterruptNoFurtherIrqIsDelivered)
     pc::Machine::get().pic().raise(4);
     ASSERT_TRUE(wait_for(1));
     pc::Machine::get().pic().raise(4);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pc::delay_ms(20);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(pc::Machine::get().pic().in_service() & 0x10);
     pc::out8(0x20, 0x20);  // the non-specific EOI frees the line
@@ -96,24 +95,28 @@ TEST_F(Interrupts, WithoutEndOfInterruptNoFurtherIrqIsDelivered)
 
 TEST_F(Interrupts, HandlersNeverOverlapEachOtherOrTheProgramsCliSections)
 {
-    std::atomic<bool> stop{false};
-    std::thread device([&] {
-        while (!stop) {
-            pc::Machine::get().pic().raise(4);
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-    });
     for (int i = 0; i < 200; ++i) {
         pc::cli();
-        EXPECT_FALSE(inside.load()) << "handler running inside cli";
-        pc::sleep_ns(20'000);
-        EXPECT_FALSE(inside.load()) << "handler running inside cli";
+        pc::Machine::get().pic().raise(4);
+        // Port accesses and time inside the section run events, not handlers.
+        (void)pc::in8(0x21);
+        pc::Machine::get().delay_ns(20'000);
+        EXPECT_EQ(calls, i) << "handler running inside cli";
         pc::sti();
+        // The request waiting for the flag is taken at once.
+        EXPECT_EQ(calls, i + 1);
     }
-    stop = true;
-    device.join();
-    EXPECT_GT(calls, 0);
     EXPECT_FALSE(overlapped);
+}
+
+TEST_F(Interrupts, AHandlerRunsWhereTheProgramTouchesTheMachineNotBesideIt)
+{
+    // A request raised while the program computes is taken at its next port
+    // access, on its own thread.
+    pc::Machine::get().pic().raise(4);
+    EXPECT_EQ(calls, 0);
+    (void)pc::in8(0x21);
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(SoftwareInterrupts, CallVectorRunsTheInstalledHandler)

@@ -32,10 +32,11 @@ TEST(Pit, TheBiosTickRunsAt18Point2HzFromPowerOn)
 {
     EXPECT_EQ(pc::Machine::get().pit().reload(), 65536u);
     const uint32_t t0 = pc::bios_ticks();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    pc::delay_ms(1100);
     const uint32_t n = pc::bios_ticks() - t0;
-    EXPECT_GE(n, 16u);
-    EXPECT_LE(n, 22u);
+    // 1.1 s at 54.9 ms a tick, on the machine's own clock.
+    EXPECT_GE(n, 20u);
+    EXPECT_LE(n, 21u);
     pc::Regs r;
     r.ax = 0;
     pc::int86(0x1A, r);
@@ -50,7 +51,7 @@ TEST(Pit, Mode2AtAShortCountRaisesIrq0ThatOften)
     program(0x34, 6500);  // mode 2, LSB then MSB: 183.6 Hz
     EXPECT_EQ(pc::Machine::get().pit().mode(), 2);
     EXPECT_EQ(pc::Machine::get().pit().reload(), 6500u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    pc::delay_ms(500);
     const int n = timer_calls;
     program(0x36, 0);  // back to mode 3, 65536
     pc::set_vector(8, old);
@@ -63,7 +64,7 @@ TEST(Pit, LatchedCountsRunDownWithinThePeriod)
 {
     program(0x34, 60000);
     const uint16_t a = latched_count();
-    pc::sleep_ns(2'000'000);  // about 2386 counts
+    pc::Machine::get().delay_ns(2'000'000);  // about 2386 counts
     const uint16_t b = latched_count();
     EXPECT_GE(a, 1);
     EXPECT_LE(a, 60000);
@@ -80,7 +81,7 @@ TEST(Pit, ACountWithoutControlWordWaitsForTheNextPeriod)
     pc::out8(0x40, 0x64);  // 100 ...
     pc::out8(0x40, 0x19);  // ... 6500, loaded at the end of this period
     EXPECT_EQ(pc::Machine::get().pit().reload(), 65536u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    pc::delay_ms(120);
     EXPECT_EQ(pc::Machine::get().pit().reload(), 6500u);
     program(0x36, 0);
 }

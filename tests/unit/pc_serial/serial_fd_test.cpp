@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/machine.h"
 #include "pc/host/serial_fd.h"
 #include "pc/host/serial_open.h"
 #include "pc/pc.h"
@@ -80,10 +81,18 @@ void send_bytes(const std::string& s)
     }
 }
 
+// What the host's wait does when the line's descriptor is readable; the
+// tests run on the null platform, which has no wait of its own.
+void read_line(int port)
+{
+    if (auto* line = dynamic_cast<pc::FdLine*>(pc::com_port(port).line())) line->read_input();
+}
+
 std::string poll_received(size_t n)
 {
     std::string got;
     serial_test::wait_until([&] {
+        read_line(0);
         if (pc::in8(base + 5) & 0x01) got.push_back(static_cast<char>(pc::in8(base)));
         return got.size() >= n;
     });
@@ -93,7 +102,7 @@ std::string poll_received(size_t n)
 TEST(PtyLine, NamesItselfAndHoldsBytesForTheOutsideProgram)
 {
     std::unique_ptr<pc::SerialLine> line;
-    const std::string said = stderr_of([&] { line = pc::open_serial_line(0, "pty", pc::GloveSim(pc::GloveSim::Kind::still)); });
+    const std::string said = stderr_of([&] { line = pc::open_serial_line(0, "pty", pc::GloveSim(pc::GloveSim::Kind::still), pc::Machine::get().clock()); });
     std::smatch m;
     ASSERT_TRUE(std::regex_match(said, m, std::regex("deskvr: COM1 is (/dev/pts/[0-9]+)\n"))) << said;
     const std::string name = m[1];
@@ -132,7 +141,7 @@ TEST(TtyLine, AppliesTheProgrammedLineAndRestoresTheDevice)
     ASSERT_EQ(tcgetattr(watch, &before), 0);
     ASSERT_TRUE(before.c_lflag & ICANON) << "a fresh pseudo-terminal starts cooked";
 
-    auto line = pc::open_serial_line(0, slave, pc::GloveSim(pc::GloveSim::Kind::still));
+    auto line = pc::open_serial_line(0, slave, pc::GloveSim(pc::GloveSim::Kind::still), pc::Machine::get().clock());
     ASSERT_TRUE(line);
     pc::com_port(0).connect(std::move(line));
     program_line(12, 0x03);  // 9600 8N1
@@ -202,15 +211,15 @@ TEST(TtyLine, TermiosFollowsTheLineControlRegister)
 TEST(OpenSerialLine, ADeviceThatWillNotOpenIsReportedInOneLine)
 {
     std::unique_ptr<pc::SerialLine> line;
-    std::string said = stderr_of([&] { line = pc::open_serial_line(0, "/nonexistent/ttyUSB9", pc::GloveSim()); });
+    std::string said = stderr_of([&] { line = pc::open_serial_line(0, "/nonexistent/ttyUSB9", pc::GloveSim(), pc::Machine::get().clock()); });
     EXPECT_FALSE(line);
     EXPECT_EQ(said, "deskvr: DESKVR_COM1='/nonexistent/ttyUSB9': cannot open: No such file or directory; "
                     "nothing attached\n");
-    said = stderr_of([&] { line = pc::open_serial_line(1, "/dev/null", pc::GloveSim()); });
+    said = stderr_of([&] { line = pc::open_serial_line(1, "/dev/null", pc::GloveSim(), pc::Machine::get().clock()); });
     EXPECT_FALSE(line) << "not a serial device";
     EXPECT_EQ(said.rfind("deskvr: DESKVR_COM2='/dev/null': cannot open: ", 0), 0u) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
-    said = stderr_of([&] { line = pc::open_serial_line(1, "none", pc::GloveSim()); });
+    said = stderr_of([&] { line = pc::open_serial_line(1, "none", pc::GloveSim(), pc::Machine::get().clock()); });
     EXPECT_FALSE(line);
     EXPECT_EQ(said, "");
 }

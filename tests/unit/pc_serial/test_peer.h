@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "pc/machine.h"
 #include "pc/pc.h"
 #include "pc/serial_line.h"
 #include "pc/uart.h"
@@ -74,11 +75,7 @@ public:
     }
 
     // Waits until at least n bytes have been sent; false after `seconds`.
-    bool wait_sent(size_t n, double seconds = 5)
-    {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return sent_.size() >= n; });
-    }
+    bool wait_sent(size_t n, double seconds = 5);
     std::vector<uint8_t> sent()
     {
         std::lock_guard lock(mutex_);
@@ -135,16 +132,23 @@ inline TestPeer* attach_peer(int index)
     return p;
 }
 
-// Polls `done` for up to `seconds`.
+// Polls `done` for up to `seconds` of the machine's time, letting 100 us
+// pass between looks.
 template <typename Done>
 bool wait_until(Done done, double seconds = 5)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    pc::Machine& m = pc::Machine::get();
+    const uint64_t end = m.clock().now() + static_cast<uint64_t>(seconds * 1e9);
     while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (m.clock().now() > end) return false;
+        m.delay_ns(100'000);
     }
     return true;
+}
+
+inline bool TestPeer::wait_sent(size_t n, double seconds)
+{
+    return wait_until([&] { return sent().size() >= n; }, seconds);
 }
 
 // Waits until every byte put on the wire has reached the receive register

@@ -1,0 +1,43 @@
+// The SDL2 window, shared by its presenter (display_sdl.cpp) and the input
+// read from the window system (input_sdl.cpp).
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+#include "pc/host/display.h"
+
+namespace pc {
+
+class SdlDisplay : public Display {
+public:
+    bool open(int scale, std::string* error);
+    ~SdlDisplay() override;
+    void present(const Picture& pic) override;
+
+    SDL_Window* window() const { return window_; }
+    // The picture's size in pixels, as last presented.
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The 4:3 picture inside the window, centred, in output pixels.
+    SDL_Rect picture_rect() const;
+    // A window position in picture pixels, clamped to the picture.
+    void to_picture(int wx, int wy, int* x, int* y) const;
+    void toggle_fullscreen();
+
+private:
+    void make_textures(int w, int h);
+    void draw();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* page_ = nullptr;
+    SDL_Texture* target_ = nullptr;
+    bool video_ = false;
+    bool fullscreen_ = false;
+    int scale_ = 3;
+    int width_ = 0, height_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,174 @@
+// The input of the SDL2 window, read in one place: key presses become BIOS
+// key codes, the pointer moves the PC's mouse, closes are counted, and host
+// joysticks drive the game port.
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
+
+#include "pc/gameport.h"
+#include "pc/host/display_sdl.h"
+#include "pc/keyboard.h"
+#include "pc/mouse.h"
+
+namespace pc {
+
+namespace {
+
+// SDL scancodes of the keys that give no character, by their script names.
+struct SpecialKey { SDL_Scancode sc; const char* name; };
+constexpr SpecialKey special_keys[] = {
+    {SDL_SCANCODE_ESCAPE, "Esc"},     {SDL_SCANCODE_RETURN, "Enter"},  {SDL_SCANCODE_KP_ENTER, "Enter"},
+    {SDL_SCANCODE_BACKSPACE, "Backspace"}, {SDL_SCANCODE_TAB, "Tab"},
+    {SDL_SCANCODE_LEFT, "Left"},      {SDL_SCANCODE_RIGHT, "Right"},   {SDL_SCANCODE_UP, "Up"},
+    {SDL_SCANCODE_DOWN, "Down"},      {SDL_SCANCODE_PAGEUP, "PgUp"},   {SDL_SCANCODE_PAGEDOWN, "PgDn"},
+    {SDL_SCANCODE_HOME, "Home"},      {SDL_SCANCODE_END, "End"},       {SDL_SCANCODE_INSERT, "Ins"},
+    {SDL_SCANCODE_DELETE, "Del"},     {SDL_SCANCODE_F1, "F1"},         {SDL_SCANCODE_F2, "F2"},
+    {SDL_SCANCODE_F3, "F3"},          {SDL_SCANCODE_F4, "F4"},         {SDL_SCANCODE_F5, "F5"},
+    {SDL_SCANCODE_F6, "F6"},          {SDL_SCANCODE_F7, "F7"},         {SDL_SCANCODE_F8, "F8"},
+    {SDL_SCANCODE_F9, "F9"},          {SDL_SCANCODE_F10, "F10"},       {SDL_SCANCODE_F11, "F11"},
+    {SDL_SCANCODE_F12, "F12"},
+};
+
+uint8_t flags_of(Uint16 mod)
+{
+    uint8_t f = 0;
+    if (mod & KMOD_LSHIFT) f |= shift_left;
+    if (mod & KMOD_RSHIFT) f |= shift_right;
+    if (mod & KMOD_CTRL) f |= shift_ctrl;
+    if (mod & KMOD_ALT) f |= shift_alt;
+    return f;
+}
+
+class SdlInput : public WindowInput {
+public:
+    explicit SdlInput(SdlDisplay& display) : display_(display)
+    {
+        // Host joysticks become the game port's sticks, when there are any.
+        if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
+            joystick_ = true;
+            for (int i = 0; i < 2 && i < SDL_NumJoysticks(); ++i) sticks_[i] = SDL_JoystickOpen(i);
+        }
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (SDL_GetWindowWMInfo(display_.window(), &info) && info.subsystem == SDL_SYSWM_X11)
+            fd_ = ConnectionNumber(info.info.x11.display);
+#endif
+    }
+
+    ~SdlInput() override
+    {
+        for (SDL_Joystick* j : sticks_)
+            if (j) SDL_JoystickClose(j);
+        if (joystick_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    }
+
+    int event_fd() const override { return fd_; }
+
+    int poll_interval_ms() const override
+    {
+        // Without the window system's descriptor, or with sticks to read,
+        // the events are looked at often enough for a key to be on time.
+        if (fd_ < 0) return 1;
+        if (sticks_[0] || sticks_[1]) return 5;
+        return 100;
+    }
+
+    int pump(Keyboard& keyboard, Mouse& mouse, GamePort& game_port) override
+    {
+        int closes = 0;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+            case SDL_QUIT: ++closes; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) ++closes;
+                break;
+            case SDL_KEYDOWN: key_down(e.key, keyboard); break;
+            case SDL_TEXTINPUT: text_input(e.text.text, keyboard); break;
+            case SDL_MOUSEMOTION: {
+                int x, y;
+                display_.to_picture(e.motion.x, e.motion.y, &x, &y);
+                const SDL_Rect r = display_.picture_rect();
+                motion_x_ += r.w > 0 ? static_cast<double>(e.motion.xrel) * display_.width() / r.w : 0;
+                motion_y_ += r.h > 0 ? static_cast<double>(e.motion.yrel) * display_.height() / r.h : 0;
+                const int dx = static_cast<int>(motion_x_), dy = static_cast<int>(motion_y_);
+                motion_x_ -= dx;
+                motion_y_ -= dy;
+                mouse.add_motion(dx, dy);
+                mouse.set_position(x, y);
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                const int bit = e.button.button == SDL_BUTTON_LEFT     ? 1
+                                : e.button.button == SDL_BUTTON_RIGHT  ? 2
+                                : e.button.button == SDL_BUTTON_MIDDLE ? 4
+                                                                       : 0;
+                if (e.type == SDL_MOUSEBUTTONDOWN) buttons_ |= bit;
+                else buttons_ &= ~bit;
+                mouse.set_buttons(buttons_);
+                break;
+            }
+            default: break;
+            }
+        }
+        keyboard.set_held(flags_of(static_cast<Uint16>(SDL_GetModState())));
+        for (int i = 0; i < 2; ++i) {
+            SDL_Joystick* j = sticks_[i];
+            if (!j) continue;
+            const int buttons = (SDL_JoystickGetButton(j, 0) ? 1 : 0) | (SDL_JoystickGetButton(j, 1) ? 2 : 0);
+            game_port.set_stick(i, true, SDL_JoystickGetAxis(j, 0) / 32767.0, SDL_JoystickGetAxis(j, 1) / 32767.0,
+                                buttons);
+        }
+        return closes;
+    }
+
+private:
+    void key_down(const SDL_KeyboardEvent& k, Keyboard& keyboard)
+    {
+        const uint8_t mods = flags_of(k.keysym.mod);
+        if ((k.keysym.sym == SDLK_RETURN || k.keysym.sym == SDLK_KP_ENTER) && (mods & shift_alt)) {
+            display_.toggle_fullscreen();
+            return;
+        }
+        for (const SpecialKey& s : special_keys)
+            if (s.sc == k.keysym.scancode) {
+                keyboard.push(named_key_code(s.name, mods), mods);
+                return;
+            }
+        // Ctrl and Alt combinations give no text input: take the key itself.
+        if (mods & (shift_ctrl | shift_alt)) {
+            const SDL_Keycode sym = k.keysym.sym;
+            if (sym >= 0x20 && sym < 0x7F) keyboard.push(char_key_code(static_cast<char>(sym), mods), mods);
+        }
+    }
+
+    void text_input(const char* text, Keyboard& keyboard)
+    {
+        const uint8_t mods = flags_of(static_cast<Uint16>(SDL_GetModState()));
+        if (mods & (shift_ctrl | shift_alt)) return;  // taken by key_down
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+            if (*p >= 0x20 && *p < 0x7F) keyboard.push(char_key_code(static_cast<char>(*p), 0), mods);
+            // Other characters: decoded like terminal input would need the
+            // code page; ASCII covers the programs' commands.
+        }
+    }
+
+    SdlDisplay& display_;
+    int fd_ = -1;
+    bool joystick_ = false;
+    SDL_Joystick* sticks_[2] = {nullptr, nullptr};
+    int buttons_ = 0;
+    double motion_x_ = 0, motion_y_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowInput> open_window_input(Display& display)
+{
+    return std::make_unique<SdlInput>(static_cast<SdlDisplay&>(display));
+}
+
+}  // namespace pc

@@ -1,0 +1,9 @@
+// The machine's platform in the programs: the Linux host.
+#include "pc/host/host.h"
+#include "pc/platform.h"
+
+namespace pc {
+
+std::unique_ptr<Platform> make_platform(Machine& machine) { return std::make_unique<Host>(machine); }
+
+}  // namespace pc
