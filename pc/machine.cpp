@@ -26,6 +26,13 @@ void shutdown_at_exit() { Machine::get().shutdown(); }
 // polling loop.
 constexpr uint64_t poll_window_ns = 1'000'000;
 
+// In the real pace emulated time may run this far ahead of the host's clock,
+// so that a program waiting in short steps (1 ms delays, bytes on a serial
+// line) wakes the host a few hundred times a second rather than at every
+// step. It never falls behind: a late wake catches up at once. Host input
+// ends every wait at once, so a key is never later for it.
+constexpr uint64_t real_lead_ns = 4'000'000;
+
 }  // namespace
 
 void Machine::boot()
@@ -111,9 +118,17 @@ void Machine::idle_until(uint64_t deadline)
         platform_->poll();
         if (next == Timeline::never) platform_->wait(Platform::never);
         else clock_.charge(next - clock_.now());
+    } else if (next != Timeline::never && host_time_of(next) <= platform_->host_ns() + real_lead_ns) {
+        platform_->poll();
+        clock_.charge(next - clock_.now());
     } else {
+        // Asleep until the host's clock has caught up: then the program runs
+        // ahead again, through the next few milliseconds at once.
         platform_->wait(next == Timeline::never ? Platform::never : host_time_of(next));
         sync_real();
+        // Woken by the deadline rather than by input: the time has come.
+        if (next != Timeline::never && clock_.now() < next && host_time_of(next) <= platform_->host_ns() + real_lead_ns)
+            clock_.charge(next - clock_.now());
     }
     run_pending();
     // The first poll after a wait is not a polling loop of its own.
@@ -130,10 +145,11 @@ void Machine::poll_idle(uint64_t changes_at)
 void Machine::bus_wait()
 {
     // An ISA bus read of the timer takes about a microsecond; programs count
-    // such reads for short delays.
-    const uint64_t until = platform_->host_ns() + Timeline::port_cost_ns;
-    while (platform_->host_ns() < until) {
-    }
+    // such reads for short delays. The time is charged to the clock, which
+    // waits for the host's only when it has run too far ahead.
+    clock_.charge(Timeline::port_cost_ns);
+    const uint64_t due = host_time_of(clock_.now());
+    if (due > platform_->host_ns() + real_lead_ns) platform_->wait(due);
 }
 
 uint8_t Machine::retrace_status()

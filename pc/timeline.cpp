@@ -37,15 +37,19 @@ void Timeline::advance_to(uint64_t t)
         return;
     }
     running_ = true;
+    // The clock may already stand past an event that is due (a port access
+    // in virtual time, a late wake in real time): each event still happens
+    // at its own time, and what it schedules counts from there.
+    const uint64_t outer = std::max(now_, t);
     while (next_ <= t) {
         Event* first = nullptr;
         for (Event* e : queue_)
             if (!first || e->at < first->at || (e->at == first->at && e->order < first->order)) first = e;
-        now_ = std::max(now_, first->at);
+        now_ = first->at;
         cancel(*first);
         first->fire(first->owner, first->at);
     }
-    now_ = std::max(now_, t);
+    now_ = outer;
     running_ = false;
 }
 

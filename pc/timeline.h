@@ -55,7 +55,8 @@ public:
     uint64_t next_due() const { return next_; }
 
     // Moves the clock forward to `t` (never back), running every event due
-    // on the way, each at its own time.
+    // on the way, each at its own time: while an event runs, now() is its
+    // time.
     void advance_to(uint64_t t);
     // Runs the events due at the current time.
     void run_due() { advance_to(now_); }

@@ -4,13 +4,39 @@
 #include "pc/host/display_sdl.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace pc {
 
+namespace {
+
+// Whether the renderer just made draws through an OpenGL that runs on the
+// processor.
+bool software_gl()
+{
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(SDL_GetRenderer(SDL_GL_GetCurrentWindow()), &info) != 0) return false;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!get_string) return false;
+    constexpr unsigned gl_renderer = 0x1F01;
+    const char* name = reinterpret_cast<const char*>(get_string(gl_renderer));
+    if (!name) return false;
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software"})
+        if (std::strstr(name, soft)) return true;
+    return false;
+}
+
+}  // namespace
+
 bool SdlDisplay::open(int scale, std::string* error)
 {
     scale_ = scale;
+    // SDL's software renderer shows its frames with the window system's own
+    // image calls, not through OpenGL, unless the user asks otherwise.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = SDL_GetError();
         return false;
@@ -23,6 +49,14 @@ bool SdlDisplay::open(int scale, std::string* error)
         return false;
     }
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    const char* chosen = std::getenv("SDL_RENDER_DRIVER");
+    if (renderer_ && !(chosen && *chosen) && software_gl()) {
+        // OpenGL drawn by the processor (a virtual machine, a remote desktop,
+        // a virtual X server) costs several times what SDL's own software
+        // renderer does.
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
         *error = SDL_GetError();
@@ -45,7 +79,8 @@ SdlDisplay::~SdlDisplay()
 void SdlDisplay::present(const Picture& pic)
 {
     if (!pic.graphics || pic.width <= 0) return;
-    if (pic.width != width_ || pic.height != height_ || !page_) make_textures(pic.width, pic.height);
+    if (pic.width != width_ || pic.height != height_ || !page_ || whole_scale(pic.width, pic.height) != target_scale_)
+        make_textures(pic.width, pic.height);
     if (!page_ || !target_) return;
     void* pixels = nullptr;
     int pitch = 0;
@@ -83,14 +118,25 @@ void SdlDisplay::toggle_fullscreen()
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
+int SdlDisplay::whole_scale(int w, int h) const
+{
+    // The largest whole factor that still fits the picture's place in the
+    // window: the smooth scaling after it then only ever shrinks a little or
+    // grows by less than one step, and no pixel is made that is not shown.
+    const SDL_Rect r = picture_rect();
+    return std::max(1, std::min(r.w / std::max(1, w), r.h / std::max(1, h)));
+}
+
 void SdlDisplay::make_textures(int w, int h)
 {
     if (target_) SDL_DestroyTexture(target_);
     if (page_) SDL_DestroyTexture(page_);
     width_ = w;
     height_ = h;
+    target_scale_ = whole_scale(w, h);
     page_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w * scale_, h * scale_);
+    target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w * target_scale_,
+                                h * target_scale_);
     if (page_) SDL_SetTextureScaleMode(page_, SDL_ScaleModeNearest);
     if (target_) SDL_SetTextureScaleMode(target_, SDL_ScaleModeLinear);
 }

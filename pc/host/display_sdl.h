@@ -28,6 +28,7 @@ public:
 
 private:
     void make_textures(int w, int h);
+    int whole_scale(int w, int h) const;
     void draw();
 
     SDL_Window* window_ = nullptr;
@@ -37,6 +38,7 @@ private:
     bool video_ = false;
     bool fullscreen_ = false;
     int scale_ = 3;
+    int target_scale_ = 1;
     int width_ = 0, height_ = 0;
 };
 

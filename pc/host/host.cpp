@@ -82,18 +82,27 @@ struct Host::Impl {
     std::thread watchdog;
     bool down = false;
 
+    uint64_t last_pump = 0;
+    bool presented = false;
     std::vector<struct pollfd> fds;
     std::vector<FdLine*> fd_lines;
 
     Impl(Machine& m, const Settings& s) : machine(m), settings(s) {}
 
-    // Everything the host's sources have, without waiting.
-    void take_input()
+    // Everything the host's sources have, without waiting. The window
+    // system is asked when its descriptor said so (`window_ready`), after a
+    // picture was presented (its replies may bring events along), and at
+    // least every poll interval.
+    void take_input(bool window_ready)
     {
-        if (terminal) terminal->poll(machine.keyboard(), monotonic_ns());
-        if (input) {
+        const uint64_t now = monotonic_ns();
+        if (terminal) terminal->poll(machine.keyboard(), now);
+        if (input && (window_ready || presented || input->event_fd() < 0 ||
+                      now - last_pump >= static_cast<uint64_t>(input->poll_interval_ms()) * 1'000'000)) {
+            presented = false;
+            last_pump = now;
             const int closes = input->pump(machine.keyboard(), machine.mouse(), machine.game_port());
-            for (int i = 0; i < closes; ++i) window_closed(monotonic_ns());
+            for (int i = 0; i < closes; ++i) window_closed(now);
         }
     }
 
@@ -137,7 +146,7 @@ struct Host::Impl {
                 return;
             }
         } else if (fds.empty()) {
-            take_input();
+            take_input(false);
             return;
         }
         const int n = ppoll(fds.empty() ? nullptr : fds.data(), fds.size(), wait_for, nullptr);
@@ -147,7 +156,7 @@ struct Host::Impl {
         size_t first_line = (term_fd >= 0) + (window_fd >= 0);
         for (size_t i = 0; i < fd_lines.size(); ++i)
             if (fds[first_line + i].revents) fd_lines[i]->read_input();
-        take_input();
+        take_input(window_fd >= 0 && fds[term_fd >= 0 ? 1 : 0].revents);
     }
 
     // Closing the window types Esc, the programs' own way out; a second
@@ -271,7 +280,7 @@ void Host::poll() { impl_->wait_sources(0, false); }
 bool Host::wait(uint64_t deadline)
 {
     // Events that came in since the last look are taken before waiting.
-    impl_->take_input();
+    impl_->take_input(false);
     impl_->wait_sources(deadline, true);
     return true;
 }
@@ -300,6 +309,7 @@ void Host::frame()
     std::swap(d.shown, d.next);
     d.shown_valid = true;
     d.display->present(d.shown);
+    d.presented = true;
 }
 
 bool Host::video_mode(bool graphics)
