@@ -16,30 +16,13 @@
 #include "pc/host/glove_sim.h"
 #include "pc/host/lpt_ppdev.h"
 #include "pc/host/script.h"
+#include "pc/host/signals.h"
 #include "pc/host/snapshot.h"
 #include "pc/host/terminal.h"
 #include "pc/machine.h"
 #include "pc/power_glove.h"
 
 namespace pc {
-
-namespace {
-std::atomic<void (*)()> emergency_restores[8];
-}
-
-void add_emergency_restore(void (*restore)())
-{
-    for (auto& slot : emergency_restores) {
-        void (*empty)() = nullptr;
-        if (slot.load() == restore || slot.compare_exchange_strong(empty, restore)) return;
-    }
-}
-
-void run_emergency_restores()
-{
-    for (auto& slot : emergency_restores)
-        if (void (*f)() = slot.load()) f();
-}
 
 struct Host::Impl {
     Machine& machine;
@@ -100,8 +83,7 @@ struct Host::Impl {
                                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                       std::chrono::duration<double>(seconds));
             if (watch_cv.wait_until(lock, deadline, [this] { return watch_stop; })) return;
-            Terminal::restore();
-            run_emergency_restores();
+            run_restorers();
             std::fprintf(stderr, "deskvr: DESKVR_TIMEOUT: still running after %g s; ending with status 124\n",
                          seconds);
             std::fflush(stderr);
@@ -148,6 +130,7 @@ struct Host::Impl {
 
 Host::Host(Machine& machine) : settings_(Settings::from_environment()), impl_(new Impl(machine, settings_))
 {
+    install_signal_handlers();
     impl_->terminal = std::make_unique<Terminal>();
     impl_->glove_sim = GloveSim::from_setting(settings_.glove);
     if (!settings_.script.empty()) impl_->load_script(settings_.script);

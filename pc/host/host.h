@@ -21,12 +21,6 @@ struct GloveSample {
     int x = 0, y = 0, z = 0, rot = 0, fingers = 0, keys = 0xFF;
 };
 
-// Restorers of host state (terminal and serial settings) that must run even
-// when the program is ended without its exit handlers (the watchdog). They
-// must be safe to call at any time, from any thread.
-void add_emergency_restore(void (*restore)());
-void run_emergency_restores();
-
 class Host {
 public:
     explicit Host(Machine& machine);
