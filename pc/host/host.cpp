@@ -14,6 +14,7 @@
 #include "pc/clock.h"
 #include "pc/host/display.h"
 #include "pc/host/glove_sim.h"
+#include "pc/host/line_reader.h"
 #include "pc/host/lpt_ppdev.h"
 #include "pc/host/script.h"
 #include "pc/host/signals.h"
@@ -93,18 +94,17 @@ struct Host::Impl {
 
     void load_script(const std::string& path)
     {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "deskvr: DESKVR_SCRIPT='%s': cannot read the file; no script\n", path.c_str());
+        std::string error;
+        auto file = ScriptFile::open(path, [](const std::string& e) {
+            std::fprintf(stderr, "deskvr: DESKVR_SCRIPT: %s (line skipped)\n", e.c_str());
+        }, &error);
+        if (!file) {
+            std::fprintf(stderr, "deskvr: DESKVR_SCRIPT='%s': %s; no script\n", excerpt(path).c_str(), error.c_str());
             return;
         }
-        std::stringstream text;
-        text << in.rdbuf();
-        auto lines = parse_script(text.str(), path, [](const std::string& e) {
-            std::fprintf(stderr, "deskvr: DESKVR_SCRIPT: %s (line skipped)\n", e.c_str());
-        });
         ScriptActions act;
         act.keyboard_empty = [this] { return machine.keyboard().empty(); };
+        act.mouse_in_use = [this] { return machine.mouse().driver_reset(); };
         act.push_key = [this](uint16_t code, uint8_t flags) { machine.keyboard().push(code, flags); };
         act.set_mouse = [this](int x, int y, int b) { machine.mouse().set_state(x, y, b); };
         act.set_glove = [this](const GloveSample& g) {
@@ -113,8 +113,10 @@ struct Host::Impl {
         };
         act.snap = [this](const std::string& p) { snap(p); };
         act.now_ns = [] { return now_ns(); };
-        script = std::make_unique<ScriptRunner>(std::move(lines), std::move(act));
-        if (script->has_mouse_lines()) machine.mouse().set_present(true);
+        const bool mouse_lines = ScriptFile::has_mouse_lines(path);
+        script = std::make_unique<ScriptRunner>(
+            [f = std::shared_ptr<ScriptFile>(std::move(file))] { return f->next(); }, std::move(act));
+        if (mouse_lines) machine.mouse().set_present(true);
     }
 
     bool snap(const std::string& path)
@@ -153,10 +155,10 @@ void Host::service()
     }
 }
 
-void Host::key_query()
+void Host::key_query(bool waiting)
 {
     impl_->pump(false);
-    if (impl_->script) impl_->script->on(ScriptRunner::Event::key_query);
+    if (impl_->script) impl_->script->on(waiting ? ScriptRunner::Event::key_wait : ScriptRunner::Event::key_query);
 }
 
 void Host::key_taken()

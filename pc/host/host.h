@@ -32,8 +32,8 @@ public:
 
     // The program's thread lets time pass: events, script lines, the picture.
     void service();
-    // The program asks whether a key is waiting, or waits for one.
-    void key_query();
+    // The program asks whether a key is waiting, or (`waiting`) waits for one.
+    void key_query(bool waiting = false);
     // The program took a key from the buffer.
     void key_taken();
     // The program read the mouse's position and buttons.
