@@ -164,7 +164,7 @@ bool carries_objects(const SEGMENT* s)
 
 void load_file_argument(const char* name)
 {
-    std::FILE* in = std::fopen(name, "r");
+    std::FILE* in = open_for_reading(name, "r");
     if (!in) {
         std::fprintf(stderr, "Could not open '%s'\n", name);
         return;
@@ -189,7 +189,7 @@ void load_file_argument(const char* name)
 
 void load_hand()
 {
-    std::FILE* in = std::fopen(hand_file, "r");
+    std::FILE* in = open_for_reading(hand_file, "r");
     if (!in) {
         std::fprintf(stderr, "Could not open '%s'\n", hand_file);
         return;
@@ -243,6 +243,19 @@ void viewer_args(int argc, char* argv[])
 void compute_orbit_distance()
 {
     orbit_distance = float_to_long(default_stereo.world_scale / 65536.0 * default_stereo.convergence);
+}
+
+std::FILE* open_for_reading(const char* name, const char* mode)
+{
+    std::FILE* f = std::fopen(name, mode);
+    if (!f) return nullptr;
+    const int c = std::fgetc(f);
+    if (c == EOF && std::ferror(f)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    std::ungetc(c, f);
+    return f;
 }
 
 int getkey()

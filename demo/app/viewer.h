@@ -99,6 +99,9 @@ void set_progname(char* word);
 void viewer_args(int argc, char* argv[]);
 // Waits for one key and returns its key code.
 int getkey();
+// Opens a file to read, as fopen does, but null as well for what opens and
+// cannot be read (a directory), so that it is reported like a missing file.
+std::FILE* open_for_reading(const char* name, const char* mode);
 // Runs one keyboard command; returns 0.
 int do_key(int key);
 // The shutdown routine, run at process end.

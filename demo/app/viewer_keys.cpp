@@ -157,7 +157,7 @@ void load_plg_file()
     char name[16];
     askfor("File to load? ", name, 15);
     if (!name[0]) return;
-    std::FILE* in = std::fopen(name, "r");
+    std::FILE* in = open_for_reading(name, "r");
     if (!in) {
         wait_message("Could not load file");
         return;
@@ -189,14 +189,19 @@ void load_figure_file()
     char name[16];
     askfor("Figure file to read? ", name, 15);
     if (!name[0]) return;
-    std::FILE* in = std::fopen(name, "r");
+    std::FILE* in = open_for_reading(name, "r");
     if (!in) {
         wait_message("Could not load figure file");
         return;
     }
     // The reader starts inside the file's outer block.
     int c;
-    while ((c = std::fgetc(in)) != EOF && c != '{') {}
+    while ((c = std::fgetc(in)) != EOF && c != '{' && c != 0) {}
+    if (c == 0) {  // no text file: a device of zeros would never end
+        std::fclose(in);
+        wait_message("Error reading figure file");
+        return;
+    }
     if (c == EOF) {
         wait_message("Early EOF!");
         redraw = 1;
