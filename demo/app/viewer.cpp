@@ -144,9 +144,24 @@ int do_switch(int argc, char* argv[], int i)
         default_stereo.world_scale = float_to_long(std::atof(argv[++i]) * 65536.0);
         views_changed();
         break;
-    default: break;  // not a switch of ours
+    default:
+        // Not a switch of ours: ignored, but said, so that a typo is seen.
+        std::fprintf(stderr, "Switch '%s' ignored: no such switch\n", word);
+        break;
     }
     return i;
+}
+
+// An absolute path ("/home/me/world.plg") would read as a switch: a word
+// that starts with '/', holds another '/' and names a file that can be read
+// is a file.
+bool is_path_argument(const char* word)
+{
+    if (word[0] != '/' || !std::strchr(word + 1, '/')) return false;
+    std::FILE* f = open_for_reading(word, "r");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
 }
 
 void place_loaded_object(OBJECT* obj)
@@ -235,8 +250,14 @@ void set_progname(char* word)
 void viewer_args(int argc, char* argv[])
 {
     for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '/' || argv[i][0] == '-') i = do_switch(argc, argv, i);
-        else load_file_argument(argv[i]);
+        if (is_path_argument(argv[i])) {
+            std::fprintf(stderr, "Reading '%s' as a file, not as a switch\n", argv[i]);
+            load_file_argument(argv[i]);
+        } else if (argv[i][0] == '/' || argv[i][0] == '-') {
+            i = do_switch(argc, argv, i);
+        } else {
+            load_file_argument(argv[i]);
+        }
     }
 }
 
