@@ -81,21 +81,17 @@ std::string excerpt(const std::string& text, size_t max)
 {
     static const char hex[] = "0123456789abcdef";
     std::string out;
-    size_t used = 0;
     for (unsigned char c : text) {
-        if (used >= max) {
+        std::string shown;
+        if (c == '\t') shown = "\\t";
+        else if (c == '\\') shown = "\\\\";
+        else if (c >= 0x20 && c < 0x7F) shown = static_cast<char>(c);
+        else shown = {'\\', 'x', hex[c >> 4], hex[c & 15]};
+        if (out.size() + shown.size() > max) {
             out += "...";
             break;
         }
-        ++used;
-        if (c == '\t') out += "\\t";
-        else if (c == '\\') out += "\\\\";
-        else if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
-        else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
+        out += shown;
     }
     return out;
 }

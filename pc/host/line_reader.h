@@ -44,8 +44,9 @@ private:
     std::string error_;
 };
 
-// A short printable excerpt of a line for a message: at most `max` bytes of
-// it, control and non-ASCII bytes as \xNN (tab \t), "..." when cut.
+// A short printable excerpt of a line for a message: at most `max`
+// characters (and "..." when cut), control and non-ASCII bytes shown as
+// \xNN, a tab as \t, a backslash doubled.
 std::string excerpt(const std::string& text, size_t max = 80);
 
 }  // namespace pc
