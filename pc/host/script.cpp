@@ -149,7 +149,7 @@ std::unique_ptr<ScriptFile> ScriptFile::open(const std::string& path, ScriptErro
     if (!reader) return nullptr;
     std::unique_ptr<ScriptFile> f(new ScriptFile);
     f->reader_ = std::move(reader);
-    f->name_ = path;
+    f->name_ = excerpt(path, 1024);
     f->report_ = std::move(report);
     return f;
 }
@@ -166,6 +166,7 @@ std::optional<ScriptLine> ScriptFile::next()
     bool too_long = false;
     while (reader_->next(&raw, &too_long)) {
         if (too_long) {
+            if (trim(raw).rfind('#', 0) == 0) continue;  // a long comment is still a comment
             report(name_ + ":" + std::to_string(reader_->number()) + ": line longer than " +
                    std::to_string(LineReader::default_max_line) + " bytes: '" + excerpt(raw) + "'");
             continue;

@@ -118,7 +118,7 @@ TEST(ScriptValues, ABadLineIsQuotedShortWithoutRawControlBytes)
 
 TEST(ScriptFile, ReadsAsItGoesAndBoundsItsReports)
 {
-    std::string text = "key a\n" + std::string(10000, 'k') + "\n";
+    std::string text = "key a\n" + std::string(10000, 'k') + "\n# " + std::string(10000, 'c') + "\n";
     for (int i = 0; i < 30; ++i) text += "bogus " + std::to_string(i) + "\n";
     text += "key b\n";
     const std::string path = temp_file("reports", text);
@@ -137,6 +137,7 @@ TEST(ScriptFile, ReadsAsItGoesAndBoundsItsReports)
     ASSERT_EQ(reports.size(), pc::ScriptFile::max_reports + 1u);
     EXPECT_NE(reports[0].find(":2: line longer than 4096 bytes"), std::string::npos) << reports[0];
     EXPECT_LT(reports[0].size(), 200u);
+    EXPECT_NE(reports[1].find(":4: unknown command 'bogus'"), std::string::npos) << "a long comment is no error";
     EXPECT_NE(reports.back().find("the rest are skipped"), std::string::npos) << reports.back();
     fs::remove(path);
 }
