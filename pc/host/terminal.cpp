@@ -33,7 +33,10 @@ void make_raw(struct termios* t)
 // sets raw mode up again.
 void restore_modes()
 {
-    if (termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+    // In the background (after Ctrl+Z and bg) the modes were put back at the
+    // stop, and a change now would stop the program with SIGTTOU.
+    if (!termios_saved || tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
 }
 
 // Continued after a stop: the shell may have changed the terminal
