@@ -132,7 +132,12 @@ bool same(const struct termios& a, const struct termios& b)
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-TEST(Terminal, CtrlZAndFgFromAnInteractiveShellThenSingleKeysQuit)
+// What the user types at the shell's prompt after Ctrl+Z before the
+// program is back in front: fg alone, or bg first (in the background the
+// program stops again when it reads the terminal).
+class Terminal : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(Terminal, CtrlZAndFgFromAnInteractiveShellThenSingleKeysQuit)
 {
     Pty pty;
     ASSERT_TRUE(pty.ok());
@@ -148,6 +153,13 @@ TEST(Terminal, CtrlZAndFgFromAnInteractiveShellThenSingleKeysQuit)
     pty.type("\x1a");  // Ctrl+Z: the terminal stops the job
     ASSERT_TRUE(pty.until_seen("$ ", before_stop)) << "no prompt after Ctrl+Z:\n" << pty.seen;
     EXPECT_TRUE(same(pty.attributes(), shell)) << "the stopped program left the terminal raw";
+    for (const std::string& command : GetParam()) {
+        if (command == "fg") break;
+        const size_t before = pty.seen.size();
+        pty.type(command + "\n");
+        ASSERT_TRUE(pty.until_seen("$ ", before)) << pty.seen;
+        EXPECT_TRUE(same(pty.attributes(), shell)) << "after " << command;
+    }
 
     pty.type("fg\n");
     ASSERT_TRUE(pty.until([&] { return pty.raw(); })) << "raw keys not set up again after fg:\n" << pty.seen;
@@ -163,6 +175,14 @@ TEST(Terminal, CtrlZAndFgFromAnInteractiveShellThenSingleKeysQuit)
     const int status = pty.finish();
     EXPECT_TRUE(WIFEXITED(status)) << pty.seen;
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, Terminal,
+                         ::testing::Values(std::vector<std::string>{"fg"}, std::vector<std::string>{"bg", "fg"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
+                             std::string name;
+                             for (const std::string& c : info.param) name += (name.empty() ? "" : "_") + c;
+                             return name;
+                         });
 
 class EndedBySignal : public ::testing::TestWithParam<int> {};
 
