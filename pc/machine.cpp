@@ -290,7 +290,7 @@ int Machine::bioskey(int cmd)
         for (;;) {
             service();
             platform_->poll();
-            platform_->key_query();
+            platform_->key_query(true);
             if (keyboard_.pop(&code)) {
                 platform_->key_taken();
                 return code;
@@ -348,7 +348,7 @@ void Machine::mouse_service(Regs& regs)
         const int rows = video_mode_ == 0x10 ? 350 : 200;
         // The pointer never leaves the driver's range, wherever it was put.
         regs.bx = static_cast<uint16_t>(b);
-        regs.cx = static_cast<uint16_t>(std::clamp(x * 640 / width, 0, 639));
+        regs.cx = static_cast<uint16_t>(std::clamp<int64_t>(int64_t{x} * 640 / width, 0, 639));
         regs.dx = static_cast<uint16_t>(std::clamp(y, 0, rows - 1));
         platform_->mouse_read();
         poll_idle();

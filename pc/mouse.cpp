@@ -1,6 +1,21 @@
 #include "pc/mouse.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace pc {
+
+namespace {
+
+// Motion counters saturate instead of overflowing, however far a pointer
+// is put.
+int add_saturated(int counter, int64_t delta)
+{
+    constexpr int64_t limit = 1 << 30;
+    return static_cast<int>(std::clamp<int64_t>(counter + delta, -limit, limit));
+}
+
+}  // namespace
 
 void Mouse::set_present(bool present)
 {
@@ -17,8 +32,8 @@ bool Mouse::present() const
 void Mouse::set_state(int x, int y, int buttons)
 {
     std::lock_guard lock(mutex_);
-    motion_x_ += x - x_;
-    motion_y_ += y - y_;
+    motion_x_ = add_saturated(motion_x_, int64_t{x} - x_);
+    motion_y_ = add_saturated(motion_y_, int64_t{y} - y_);
     x_ = x;
     y_ = y;
     buttons_ = buttons;
@@ -40,8 +55,8 @@ void Mouse::set_buttons(int buttons)
 void Mouse::add_motion(int dx, int dy)
 {
     std::lock_guard lock(mutex_);
-    motion_x_ += dx;
-    motion_y_ += dy;
+    motion_x_ = add_saturated(motion_x_, dx);
+    motion_y_ = add_saturated(motion_y_, dy);
 }
 
 void Mouse::get_state(int* x, int* y, int* buttons) const
@@ -65,6 +80,13 @@ void Mouse::reset()
     std::lock_guard lock(mutex_);
     motion_x_ = motion_y_ = 0;
     buttons_ = 0;
+    reset_ = true;
+}
+
+bool Mouse::driver_reset() const
+{
+    std::lock_guard lock(mutex_);
+    return reset_;
 }
 
 }  // namespace pc

@@ -21,13 +21,17 @@ public:
     void get_state(int* x, int* y, int* buttons) const;
     // Motion counters since the last call, then cleared.
     void take_motion(int* dx, int* dy);
+    // The driver's reset (function 0): counters and buttons cleared.
     void reset();
+    // Whether the program has reset the driver, that is, uses the mouse.
+    bool driver_reset() const;
 
 private:
     mutable std::mutex mutex_;
     bool present_ = false;
     int x_ = 0, y_ = 0, buttons_ = 0;
     int motion_x_ = 0, motion_y_ = 0;
+    bool reset_ = false;
 };
 
 }  // namespace pc

@@ -28,9 +28,10 @@ public:
     // there is no source at all that could end a wait without a deadline.
     virtual bool wait(uint64_t deadline) = 0;
 
-    // The program asks whether a key is waiting or waits for one; it took a
-    // key; it read the mouse. Scripts go on at these points.
-    virtual void key_query() {}
+    // The program asks whether a key is waiting (`waiting` false) or waits
+    // for one; it took a key; it read the mouse. Scripts go on at these
+    // points.
+    virtual void key_query(bool waiting = false) { (void)waiting; }
     virtual void key_taken() {}
     virtual void mouse_read() {}
 

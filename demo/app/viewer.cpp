@@ -144,9 +144,24 @@ int do_switch(int argc, char* argv[], int i)
         default_stereo.world_scale = float_to_long(std::atof(argv[++i]) * 65536.0);
         views_changed();
         break;
-    default: break;  // not a switch of ours
+    default:
+        // Not a switch of ours: ignored, but said, so that a typo is seen.
+        std::fprintf(stderr, "Switch '%s' ignored: no such switch\n", word);
+        break;
     }
     return i;
+}
+
+// An absolute path ("/home/me/world.plg") would read as a switch: a word
+// that starts with '/', holds another '/' and names a file that can be read
+// is a file.
+bool is_path_argument(const char* word)
+{
+    if (word[0] != '/' || !std::strchr(word + 1, '/')) return false;
+    std::FILE* f = open_for_reading(word, "r");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
 }
 
 void place_loaded_object(OBJECT* obj)
@@ -164,7 +179,7 @@ bool carries_objects(const SEGMENT* s)
 
 void load_file_argument(const char* name)
 {
-    std::FILE* in = std::fopen(name, "r");
+    std::FILE* in = open_for_reading(name, "r");
     if (!in) {
         std::fprintf(stderr, "Could not open '%s'\n", name);
         return;
@@ -189,7 +204,7 @@ void load_file_argument(const char* name)
 
 void load_hand()
 {
-    std::FILE* in = std::fopen(hand_file, "r");
+    std::FILE* in = open_for_reading(hand_file, "r");
     if (!in) {
         std::fprintf(stderr, "Could not open '%s'\n", hand_file);
         return;
@@ -235,14 +250,33 @@ void set_progname(char* word)
 void viewer_args(int argc, char* argv[])
 {
     for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '/' || argv[i][0] == '-') i = do_switch(argc, argv, i);
-        else load_file_argument(argv[i]);
+        if (is_path_argument(argv[i])) {
+            std::fprintf(stderr, "Reading '%s' as a file, not as a switch\n", argv[i]);
+            load_file_argument(argv[i]);
+        } else if (argv[i][0] == '/' || argv[i][0] == '-') {
+            i = do_switch(argc, argv, i);
+        } else {
+            load_file_argument(argv[i]);
+        }
     }
 }
 
 void compute_orbit_distance()
 {
     orbit_distance = float_to_long(default_stereo.world_scale / 65536.0 * default_stereo.convergence);
+}
+
+std::FILE* open_for_reading(const char* name, const char* mode)
+{
+    std::FILE* f = std::fopen(name, mode);
+    if (!f) return nullptr;
+    const int c = std::fgetc(f);
+    if (c == EOF && std::ferror(f)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    std::ungetc(c, f);
+    return f;
 }
 
 int getkey()

@@ -9,6 +9,7 @@
 #include "demo/world/3dsupp.h"
 #include "demo/world/segment.h"
 #include "glovelink/pg_io.h"
+#include "pc/savefile.h"
 
 // ---- Program-wide flags and values ---------------------------------------
 extern int16_t running;           // the main loop runs while non-zero
@@ -99,6 +100,9 @@ void set_progname(char* word);
 void viewer_args(int argc, char* argv[]);
 // Waits for one key and returns its key code.
 int getkey();
+// Opens a file to read, as fopen does, but null as well for what opens and
+// cannot be read (a directory), so that it is reported like a missing file.
+std::FILE* open_for_reading(const char* name, const char* mode);
 // Runs one keyboard command; returns 0.
 int do_key(int key);
 // The shutdown routine, run at process end.
@@ -132,18 +136,18 @@ int set_options();
 int resize_viewport();
 
 // Saving without loss: a save writes a new file beside the target and puts it
-// in the target's place only when all of it was written and closed.
+// in the target's place only when all of it was written and closed (the
+// run-time's safe save: links, mode and owner of the target are kept).
 constexpr int SAVE_NAME_MAX = 80;
 struct SAVE_FILE {
     std::FILE* file;
-    char target[SAVE_NAME_MAX + 1];
-    char temp[SAVE_NAME_MAX + 8];
+    pc::SaveFile* save;
 };
 // Opens the new file for the target name (mode "w" or "wb"); null when it
 // cannot be created or the target cannot be replaced.
 std::FILE* save_open(SAVE_FILE* s, const char* name, const char* mode);
-// Closes the new file and renames it over the target; 0 (the target left as
-// it was) when `written` is 0 or anything could not be written.
+// Closes the new file and puts it in the target's place; 0 (the target left
+// as it was) when `written` is 0 or anything could not be written.
 int save_close(SAVE_FILE* s, int written);
 // The panel text of a save that could not be written.
 extern const char* const save_failed_text;

@@ -133,7 +133,7 @@ void refresh_display()
 
 int load_logo(const char* name)
 {
-    std::FILE* f = std::fopen(name, "rb");
+    std::FILE* f = open_for_reading(name, "rb");
     if (!f) return 0;
     const int result = load_pcx(f, logo_page);
     std::fclose(f);

@@ -157,7 +157,7 @@ void load_plg_file()
     char name[16];
     askfor("File to load? ", name, 15);
     if (!name[0]) return;
-    std::FILE* in = std::fopen(name, "r");
+    std::FILE* in = open_for_reading(name, "r");
     if (!in) {
         wait_message("Could not load file");
         return;
@@ -189,14 +189,19 @@ void load_figure_file()
     char name[16];
     askfor("Figure file to read? ", name, 15);
     if (!name[0]) return;
-    std::FILE* in = std::fopen(name, "r");
+    std::FILE* in = open_for_reading(name, "r");
     if (!in) {
         wait_message("Could not load figure file");
         return;
     }
     // The reader starts inside the file's outer block.
     int c;
-    while ((c = std::fgetc(in)) != EOF && c != '{') {}
+    while ((c = std::fgetc(in)) != EOF && c != '{' && c != 0) {}
+    if (c == 0) {  // no text file: a device of zeros would never end
+        std::fclose(in);
+        wait_message("Error reading figure file");
+        return;
+    }
     if (c == EOF) {
         wait_message("Early EOF!");
         redraw = 1;
@@ -222,33 +227,19 @@ void discard_waiting_keys()
 std::FILE* save_open(SAVE_FILE* s, const char* name, const char* mode)
 {
     s->file = nullptr;
+    s->save = nullptr;
     const size_t len = std::strlen(name);
     if (len == 0 || len > SAVE_NAME_MAX) return nullptr;
-    std::memcpy(s->target, name, len + 1);
-    // A target that exists but cannot be written is refused, as an open for
-    // writing would refuse it.
-    if (std::FILE* old = std::fopen(name, "r")) {
-        std::fclose(old);
-        std::FILE* rw = std::fopen(name, "r+");
-        if (!rw) return nullptr;
-        std::fclose(rw);
-    }
-    // The new file gets a name of its own that no file has yet.
-    const bool binary = std::strchr(mode, 'b') != nullptr;
-    for (int i = 0; i < 10 && !s->file; ++i) {
-        std::snprintf(s->temp, sizeof s->temp, "%s~%d", name, i);
-        s->file = std::fopen(s->temp, binary ? "wbx" : "wx");
-    }
+    s->save = pc::save_start(name, std::strchr(mode, 'b') != nullptr);
+    s->file = pc::save_stream(s->save);
     return s->file;
 }
 
 int save_close(SAVE_FILE* s, int written)
 {
-    bool ok = written && std::fflush(s->file) == 0 && !std::ferror(s->file);
-    ok = std::fclose(s->file) == 0 && ok;
+    const bool ok = pc::save_finish(s->save, written != 0);
+    s->save = nullptr;
     s->file = nullptr;
-    if (ok) ok = std::rename(s->temp, s->target) == 0;
-    if (!ok) std::remove(s->temp);
     return ok ? 1 : 0;
 }
 

@@ -19,15 +19,23 @@ int color_map_count = 0;
 // One line buffer: 999 characters and the terminator.
 constexpr int LINE_SIZE = 1000;
 
-// Reads lines until one has content after the comments are cut; false at
-// end of file.
-bool read_content_line(std::FILE* in, char* buf)
+enum class Line { content, end, broken };
+
+// Reads lines until one has content after the comments are cut. A NUL byte
+// or a read error is no text: `broken`, so that a device of endless zeros
+// ends the reading instead of giving empty lines for ever.
+Line read_content_line(std::FILE* in, char* buf)
 {
     while (std::fgets(buf, LINE_SIZE, in)) {
+        // fgets stops at a newline, at the end of the file or when the buffer
+        // is full; a line shorter than that without either holds a NUL.
+        const size_t len = std::strlen(buf);
+        if (len == 0 || (buf[len - 1] != '\n' && len < static_cast<size_t>(LINE_SIZE - 1) && !std::feof(in)))
+            return Line::broken;
         strip_comment(buf);
-        if (buf[0]) return true;
+        if (buf[0]) return Line::content;
     }
-    return false;
+    return std::ferror(in) ? Line::broken : Line::end;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -126,8 +134,9 @@ void set_loadplg_colormap(const uint16_t* map, int count)
 OBJECT* load_plg(std::FILE* in)
 {
     char buf[LINE_SIZE];
-    if (!read_content_line(in, buf)) {
-        load_err = 0;
+    const Line header = read_content_line(in, buf);
+    if (header != Line::content) {
+        load_err = header == Line::end ? 0 : PLG_BAD_HEADER;
         return nullptr;
     }
 
@@ -149,8 +158,8 @@ OBJECT* load_plg(std::FILE* in)
     }
 
     for (long i = 0; i < nv; ++i) {
-        if (!read_content_line(in, buf)) {
-            fail(obj, PLG_EOF_VERTICES);
+        if (const Line l = read_content_line(in, buf); l != Line::content) {
+            fail(obj, l == Line::end ? PLG_EOF_VERTICES : PLG_BAD_VERTEX);
             return nullptr;
         }
         float v[3];
@@ -163,8 +172,8 @@ OBJECT* load_plg(std::FILE* in)
     }
 
     for (long i = 0; i < np; ++i) {
-        if (!read_content_line(in, buf)) {
-            fail(obj, PLG_EOF_POLYGONS);
+        if (const Line l = read_content_line(in, buf); l != Line::content) {
+            fail(obj, l == Line::end ? PLG_EOF_POLYGONS : PLG_NO_COUNT);
             return nullptr;
         }
         char* cursor = nullptr;

@@ -23,6 +23,8 @@ constexpr int16_t PLG_BAD_INDEX = -10;      // a vertex index outside the object
 constexpr int PLG_NAME_MAX = 99;
 
 // Reads the next object; null at end of file or on an error (see load_err).
+// A NUL byte or a read error fails the line it is in (the header, a vertex
+// or a polygon line).
 OBJECT* load_plg(std::FILE* in);
 // Writes the object's world coordinates and colours (highlight bit cleared).
 int save_plg(const OBJECT* obj, std::FILE* out);

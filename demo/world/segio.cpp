@@ -20,6 +20,10 @@ SEGIO_OPEN_FN open_file = nullptr;
 uint16_t colormap[COLORMAP_MAX];
 int colormap_count = 0;
 
+// The figure being read held a NUL byte or could not be read: no text file
+// does, so reading stops there (and an endless device cannot hold it).
+bool figure_broken = false;
+
 std::FILE* open_named(const char* name, const char* mode)
 {
     return open_file ? open_file(name, mode) : std::fopen(name, mode);
@@ -113,6 +117,11 @@ void plgfile_statement(const char* text, SEGMENT* s)
         }
         colormap_count = read_colormap(mf, colormap, COLORMAP_MAX);
         std::fclose(mf);
+        if (colormap_count < 0) {  // not a text file: as good as none
+            colormap_count = 0;
+            readseg_err = SEGIO_CANNOT_OPEN;
+            return;
+        }
     }
     set_loadplg_scale(sx, sy, sz);
     set_loadplg_offset(shx, shy, shz);
@@ -206,8 +215,10 @@ SEGMENT* read_block(std::FILE* in, SEGMENT* parent, int depth)
     if (!s) return nullptr;
     char stmt[FIGURE_STATEMENT_MAX + 1];
     int len = 0;
-    for (int c; (c = std::fgetc(in)) != EOF;) {
-        if (c == '{') {
+    for (int c; !figure_broken && (c = std::fgetc(in)) != EOF;) {
+        if (c == 0) {
+            figure_broken = true;
+        } else if (c == '{') {
             read_block(in, s, depth + 1);
         } else if (c == '}') {
             return s;
@@ -219,7 +230,22 @@ SEGMENT* read_block(std::FILE* in, SEGMENT* parent, int depth)
             stmt[len++] = static_cast<char>(c);
         }
     }
+    if (std::ferror(in)) figure_broken = true;
     return s;
+}
+
+void delete_loaded_object(OBJECT* obj)
+{
+    if (seg_objlist) remove_from_objlist(seg_objlist, obj);
+    delete_obj(obj);
+}
+
+// The segment table must not keep segments of a figure that is thrown away.
+void forget_segments(const SEGMENT* s)
+{
+    for (int i = 0; i < seg_table_count; ++i)
+        if (seg_table[i] == s) seg_table[i] = nullptr;
+    for (const SEGMENT* c = s->child; c; c = c->sibling) forget_segments(c);
 }
 
 void indent(std::FILE* out, int level)
@@ -246,8 +272,11 @@ int read_colormap(std::FILE* in, uint16_t* map, int max)
     while (count < max) {
         // One line, cut at its 99th character; the rest of it is skipped.
         int len = 0, c;
-        while ((c = std::fgetc(in)) != EOF && c != '\n')
+        while ((c = std::fgetc(in)) != EOF && c != '\n') {
+            if (c == 0) return -1;
             if (len < COLORMAP_LINE_MAX) line[len++] = static_cast<char>(c);
+        }
+        if (std::ferror(in)) return -1;
         if (c == EOF && len == 0) break;
         line[len] = 0;
         map[count++] = static_cast<uint16_t>(std::strtoul(line, nullptr, 0));
@@ -256,7 +285,18 @@ int read_colormap(std::FILE* in, uint16_t* map, int max)
     return count;
 }
 
-SEGMENT* readseg(std::FILE* in, SEGMENT* parent) { return read_block(in, parent, 1); }
+SEGMENT* readseg(std::FILE* in, SEGMENT* parent)
+{
+    figure_broken = false;
+    SEGMENT* s = read_block(in, parent, 1);
+    if (figure_broken && s) {
+        forget_segments(s);
+        delete_segment(s, delete_loaded_object);
+        s = nullptr;
+    }
+    figure_broken = false;
+    return s;
+}
 
 int writeseg(std::FILE* out, const SEGMENT* s, int level)
 {

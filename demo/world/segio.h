@@ -26,7 +26,8 @@ constexpr int COLORMAP_LINE_MAX = 99;
 
 // Reads statements and child blocks into a new child of parent (a root when
 // null) up to its "}" or end of file. The opening "{" of the block must be
-// consumed already. Null only when the segment cannot be made.
+// consumed already. Null when the segment cannot be made, and when the file
+// holds a NUL byte or cannot be read (what was read of it is dropped).
 SEGMENT* readseg(std::FILE* in, SEGMENT* parent);
 // Writes s and its subtree as a block, each line indented by level tabs.
 int writeseg(std::FILE* out, const SEGMENT* s, int level);
@@ -41,5 +42,6 @@ void set_readseg_opener(SEGIO_OPEN_FN open);
 
 // Reads a colour map: each line's leading number (0x hexadecimal, leading 0
 // octal, else decimal; low 16 bits), lines cut at 99 characters, at most max
-// entries. Returns the number of entries stored.
+// entries. Returns the number of entries stored; -1 when the file holds a
+// NUL byte or cannot be read.
 int read_colormap(std::FILE* in, uint16_t* map, int max);

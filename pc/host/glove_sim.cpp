@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "pc/host/line_reader.h"
 
 namespace pc {
 
@@ -65,6 +66,28 @@ GloveSample wave_sample(uint64_t t_ns)
     return g;
 }
 
+namespace {
+
+constexpr const char* bad_sample = "not six numbers x y z rot fingers keys from -128 to 255";
+
+// One line of a sample file: a sample, nothing (blank or comment), or bad.
+enum class SampleLine { sample, nothing, bad };
+SampleLine parse_sample_line(const std::string& line, GloveSample* g)
+{
+    const char* p = line.c_str();
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!*p || *p == '#' || *p == '\r') return SampleLine::nothing;
+    int* fields[6] = {&g->x, &g->y, &g->z, &g->rot, &g->fingers, &g->keys};
+    bool ok = true;
+    for (int* f : fields) ok = ok && read_field(p, f);
+    while (ok && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
+    // A NUL byte inside the line ends the C string early: bad as well.
+    if (!ok || *p || static_cast<size_t>(p - line.c_str()) != line.size()) return SampleLine::bad;
+    return SampleLine::sample;
+}
+
+}  // namespace
+
 std::vector<GloveSample> GloveSim::parse_samples(const std::string& text,
                                                  const std::function<void(const std::string&)>& error)
 {
@@ -74,19 +97,12 @@ std::vector<GloveSample> GloveSim::parse_samples(const std::string& text,
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
-        const char* p = line.c_str();
-        while (*p == ' ' || *p == '\t') ++p;
-        if (!*p || *p == '#' || *p == '\r') continue;
         GloveSample g;
-        int* fields[6] = {&g.x, &g.y, &g.z, &g.rot, &g.fingers, &g.keys};
-        bool ok = true;
-        for (int* f : fields) ok = ok && read_field(p, f);
-        while (ok && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
-        if (!ok || *p) {
-            error("line " + std::to_string(number) + ": not six numbers x y z rot fingers keys from -128 to 255");
-            continue;
+        switch (parse_sample_line(line, &g)) {
+        case SampleLine::sample: out.push_back(g); break;
+        case SampleLine::nothing: break;
+        case SampleLine::bad: error("line " + std::to_string(number) + ": " + bad_sample); break;
         }
-        out.push_back(g);
     }
     return out;
 }
@@ -103,17 +119,47 @@ GloveSim GloveSim::from_setting(const std::string& setting, const char* variable
     if (setting == "still") return GloveSim(Kind::still);
     if (setting.rfind("file:", 0) != 0) return GloveSim(Kind::wave);
     const std::string path = setting.substr(5);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "deskvr: %s='%s': cannot read the file; the glove is held still\n", variable,
-                     setting.c_str());
+    const std::string shown = excerpt(setting);
+    std::string error;
+    auto reader = LineReader::open(path, &error);
+    if (!reader) {
+        std::fprintf(stderr, "deskvr: %s='%s': %s; the glove is held still\n", variable, shown.c_str(), error.c_str());
         return GloveSim(Kind::still);
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    auto samples = parse_samples(text.str(), [&](const std::string& e) {
-        std::fprintf(stderr, "deskvr: %s='%s': %s (skipped)\n", variable, setting.c_str(), e.c_str());
-    });
+    // Read a line at a time, up to a bound: a file cannot take more memory
+    // than max_samples readings (over twenty minutes of motion).
+    std::vector<GloveSample> samples;
+    int reports = 0;
+    const auto report = [&](const std::string& e) {
+        if (++reports <= 20)
+            std::fprintf(stderr, "deskvr: %s='%s': %s (skipped)\n", variable, shown.c_str(), e.c_str());
+        else if (reports == 21)
+            std::fprintf(stderr, "deskvr: %s='%s': more bad lines; the rest are skipped without a word\n", variable,
+                         shown.c_str());
+    };
+    std::string line;
+    bool too_long = false;
+    while (reader->next(&line, &too_long)) {
+        const std::string at = "line " + std::to_string(reader->number()) + ": ";
+        GloveSample g;
+        if (too_long) {
+            report(at + "longer than " + std::to_string(LineReader::default_max_line) + " bytes");
+            continue;
+        }
+        switch (parse_sample_line(line, &g)) {
+        case SampleLine::sample: samples.push_back(g); break;
+        case SampleLine::nothing: break;
+        case SampleLine::bad: report(at + bad_sample + ": '" + excerpt(line) + "'"); break;
+        }
+        if (samples.size() >= max_samples) {
+            std::fprintf(stderr, "deskvr: %s='%s': more than %zu samples; the rest of the file is left out\n",
+                         variable, shown.c_str(), max_samples);
+            break;
+        }
+    }
+    if (!reader->error().empty())
+        std::fprintf(stderr, "deskvr: %s='%s': %s; the file is read up to there\n", variable, shown.c_str(),
+                     reader->error().c_str());
     if (samples.empty())
         std::fprintf(stderr, "deskvr: %s='%s': no glove samples in the file; the glove is held still\n", variable,
                      setting.c_str());

@@ -22,11 +22,13 @@ public:
 
     // A replayed file shows each of its lines for this long, in a loop.
     static constexpr uint64_t file_line_ns = 20'000'000;
+    // A sample file gives at most this many samples (the rest is left out).
+    static constexpr size_t max_samples = 65536;
 
     GloveSim() = default;
     explicit GloveSim(Kind kind) : kind_(kind) {}
     // From a setting word: wave, still or file:PATH. A file that cannot be
-    // read, or holds no sample, is reported on the error stream in one line
+    // read, is not a regular file, or holds no sample, is reported on the error stream in one line
     // naming `variable`, and the glove is held still.
     static GloveSim from_setting(const std::string& setting, const char* variable = "DESKVR_GLOVE");
     // Replays the given samples (none: still).

@@ -19,10 +19,12 @@
 
 #include "pc/host/display.h"
 #include "pc/host/glove_sim.h"
+#include "pc/host/line_reader.h"
 #include "pc/host/lpt_ppdev.h"
 #include "pc/host/script.h"
 #include "pc/host/serial_fd.h"
 #include "pc/host/serial_open.h"
+#include "pc/host/signals.h"
 #include "pc/host/snapshot.h"
 #include "pc/host/terminal.h"
 #include "pc/machine.h"
@@ -31,7 +33,6 @@
 namespace pc {
 
 namespace {
-std::atomic<void (*)()> emergency_restores[8];
 
 uint64_t monotonic_ns()
 {
@@ -39,21 +40,8 @@ uint64_t monotonic_ns()
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<uint64_t>(t.tv_sec) * 1'000'000'000ull + static_cast<uint64_t>(t.tv_nsec);
 }
+
 }  // namespace
-
-void add_emergency_restore(void (*restore)())
-{
-    for (auto& slot : emergency_restores) {
-        void (*empty)() = nullptr;
-        if (slot.load() == restore || slot.compare_exchange_strong(empty, restore)) return;
-    }
-}
-
-void run_emergency_restores()
-{
-    for (auto& slot : emergency_restores)
-        if (void (*f)() = slot.load()) f();
-}
 
 struct Host::Impl {
     Machine& machine;
@@ -180,8 +168,7 @@ struct Host::Impl {
                                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                       std::chrono::duration<double>(seconds));
             if (watch_cv.wait_until(lock, deadline, [this] { return watch_stop; })) return;
-            Terminal::restore();
-            run_emergency_restores();
+            run_restorers();
             std::fprintf(stderr, "deskvr: DESKVR_TIMEOUT: still running after %g s; ending with status 124\n",
                          seconds);
             std::fflush(stderr);
@@ -191,25 +178,26 @@ struct Host::Impl {
 
     void load_script(const std::string& path)
     {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "deskvr: DESKVR_SCRIPT='%s': cannot read the file; no script\n", path.c_str());
+        std::string error;
+        auto file = ScriptFile::open(path, [](const std::string& e) {
+            std::fprintf(stderr, "deskvr: DESKVR_SCRIPT: %s (line skipped)\n", e.c_str());
+        }, &error);
+        if (!file) {
+            std::fprintf(stderr, "deskvr: DESKVR_SCRIPT='%s': %s; no script\n", excerpt(path).c_str(), error.c_str());
             return;
         }
-        std::stringstream text;
-        text << in.rdbuf();
-        auto lines = parse_script(text.str(), path, [](const std::string& e) {
-            std::fprintf(stderr, "deskvr: DESKVR_SCRIPT: %s (line skipped)\n", e.c_str());
-        });
         ScriptActions act;
         act.keyboard_empty = [this] { return machine.keyboard().empty(); };
+        act.mouse_in_use = [this] { return machine.mouse().driver_reset(); };
         act.push_key = [this](uint16_t code, uint8_t flags) { machine.keyboard().push(code, flags); };
         act.set_mouse = [this](int x, int y, int b) { machine.mouse().set_state(x, y, b); };
         act.set_glove = [this](const GloveSample& g) { glove = g; };
         act.snap = [this](const std::string& p) { snap(p); };
         act.now_ns = [this] { return machine.clock().now(); };
-        script = std::make_unique<ScriptRunner>(std::move(lines), std::move(act));
-        if (script->has_mouse_lines()) machine.mouse().set_present(true);
+        const bool mouse_lines = ScriptFile::has_mouse_lines(path);
+        script = std::make_unique<ScriptRunner>(
+            [f = std::shared_ptr<ScriptFile>(std::move(file))] { return f->next(); }, std::move(act));
+        if (mouse_lines) machine.mouse().set_present(true);
     }
 
     // The script goes on at a point the program reached; a wait it begins
@@ -257,6 +245,7 @@ struct Host::Impl {
 Host::Host(Machine& machine) : settings_(Settings::from_environment()), impl_(new Impl(machine, settings_))
 {
     Impl& d = *impl_;
+    install_signal_handlers();
     d.terminal = std::make_unique<Terminal>();
     d.glove_sim = GloveSim::from_setting(settings_.glove);
     if (!settings_.script.empty()) d.load_script(settings_.script);
@@ -285,7 +274,10 @@ bool Host::wait(uint64_t deadline)
     return true;
 }
 
-void Host::key_query() { impl_->run_script(ScriptRunner::Event::key_query); }
+void Host::key_query(bool waiting)
+{
+    impl_->run_script(waiting ? ScriptRunner::Event::key_wait : ScriptRunner::Event::key_query);
+}
 
 void Host::key_taken() { impl_->run_script(ScriptRunner::Event::key_taken); }
 

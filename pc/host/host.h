@@ -23,12 +23,6 @@ struct GloveSample {
     int x = 0, y = 0, z = 0, rot = 0, fingers = 0, keys = 0xFF;
 };
 
-// Restorers of host state (terminal and serial settings) that must run even
-// when the program is ended without its exit handlers (the watchdog). They
-// must be safe to call at any time, from any thread.
-void add_emergency_restore(void (*restore)());
-void run_emergency_restores();
-
 class Host : public Platform {
 public:
     explicit Host(Machine& machine);
@@ -42,7 +36,7 @@ public:
     uint64_t host_ns() override;
     void poll() override;
     bool wait(uint64_t deadline) override;
-    void key_query() override;
+    void key_query(bool waiting = false) override;
     void key_taken() override;
     void mouse_read() override;
     bool video_mode(bool graphics) override;

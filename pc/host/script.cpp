@@ -6,6 +6,7 @@
 #include <sstream>
 #include <strings.h>
 
+#include "pc/host/line_reader.h"
 #include "pc/keyboard.h"
 
 namespace pc {
@@ -20,7 +21,13 @@ std::string trim(const std::string& s)
     return s.substr(a, b - a);
 }
 
-bool parse_ints(const std::string& rest, int* out, int n)
+struct Range {
+    long lo, hi;
+};
+
+// n numbers (decimal or 0x hexadecimal), each within its range, and nothing
+// after them.
+bool parse_ints(const std::string& rest, int* out, int n, const Range* ranges)
 {
     std::istringstream in(rest);
     for (int i = 0; i < n; ++i) {
@@ -29,12 +36,19 @@ bool parse_ints(const std::string& rest, int* out, int n)
         char* end = nullptr;
         errno = 0;
         long v = std::strtol(word.c_str(), &end, 0);
-        if (errno || *end || v < -1000000000L || v > 1000000000L) return false;
+        if (errno || *end || v < ranges[i].lo || v > ranges[i].hi) return false;
         out[i] = static_cast<int>(v);
     }
     std::string extra;
     return !(in >> extra);
 }
+
+// A mouse position takes what the driver's 16-bit registers hold (the
+// driver then keeps the pointer in its range); buttons are bits 0 to 2.
+constexpr Range mouse_ranges[] = {{-32768, 32767}, {-32768, 32767}, {0, 7}};
+// Glove fields are bytes, signed or not.
+constexpr Range glove_ranges[] = {{-128, 255}, {-128, 255}, {-128, 255}, {-128, 255}, {-128, 255}, {-128, 255}};
+constexpr Range wait_range[] = {{0, 1000000000L}};
 
 // "Shift+Ctrl+Left", "q", "Esc": the BIOS code and the shift flags held.
 bool parse_key(std::string name, uint16_t* code, uint8_t* flags)
@@ -62,8 +76,60 @@ bool parse_key(std::string name, uint16_t* code, uint8_t* flags)
 
 }  // namespace
 
-std::vector<ScriptLine> parse_script(const std::string& text, const std::string& name,
-                                     const std::function<void(const std::string&)>& error)
+std::optional<ScriptLine> parse_script_line(const std::string& raw, int number, const std::string& name,
+                                            const ScriptError& error)
+{
+    std::string line = trim(raw);
+    if (line.empty() || line[0] == '#') return std::nullopt;
+    size_t sp = line.find_first_of(" \t");
+    std::string word = line.substr(0, sp);
+    std::string rest = sp == std::string::npos ? "" : line.substr(sp + 1);
+    ScriptLine l;
+    l.number = number;
+    auto bad = [&](const std::string& why) {
+        error(name + ":" + std::to_string(number) + ": " + why + ": '" + excerpt(line) + "'");
+        return std::nullopt;
+    };
+    if (word == "key") {
+        rest = trim(rest);
+        uint16_t code = 0;
+        if (rest.empty() || !parse_key(rest, &code, &l.flags)) return bad("not a key");
+        l.kind = ScriptLine::Kind::key;
+        l.codes.push_back(code);
+    } else if (word == "type") {
+        // The rest of the line after one separating blank, as typed.
+        if (rest.empty()) return bad("nothing to type");
+        l.kind = ScriptLine::Kind::type;
+        for (char c : rest) {
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+                return bad("only printable characters can be typed");
+            l.codes.push_back(char_key_code(c, 0));
+        }
+    } else if (word == "mouse") {
+        l.kind = ScriptLine::Kind::mouse;
+        if (!parse_ints(rest, l.args, 3, mouse_ranges))
+            return bad("want: mouse X Y BUTTONS (X, Y from -32768 to 32767, BUTTONS from 0 to 7)");
+    } else if (word == "glove") {
+        l.kind = ScriptLine::Kind::glove;
+        if (!parse_ints(rest, l.args, 6, glove_ranges))
+            return bad("want: glove X Y Z ROT FINGERS KEYS (each from -128 to 255)");
+    } else if (word == "wait") {
+        l.kind = ScriptLine::Kind::wait;
+        if (!parse_ints(rest, l.args, 1, wait_range)) return bad("want: wait MILLISECONDS (up to 1000000000)");
+    } else if (word == "snap") {
+        l.kind = ScriptLine::Kind::snap;
+        l.text = trim(rest);
+        const auto ends_with = [&](const char* ext) {
+            return l.text.size() > 4 && !strcasecmp(l.text.c_str() + l.text.size() - 4, ext);
+        };
+        if (!ends_with(".pcx") && !ends_with(".png")) return bad("want: snap FILE.pcx or FILE.png");
+    } else {
+        return bad("unknown command '" + excerpt(word, 20) + "'");
+    }
+    return l;
+}
+
+std::vector<ScriptLine> parse_script(const std::string& text, const std::string& name, const ScriptError& error)
 {
     std::vector<ScriptLine> lines;
     std::istringstream in(text);
@@ -72,94 +138,80 @@ std::vector<ScriptLine> parse_script(const std::string& text, const std::string&
     while (std::getline(in, raw)) {
         ++number;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        std::string line = trim(raw);
-        if (line.empty() || line[0] == '#') continue;
-        size_t sp = line.find_first_of(" \t");
-        std::string word = line.substr(0, sp);
-        std::string rest = sp == std::string::npos ? "" : line.substr(sp + 1);
-        ScriptLine l;
-        l.number = number;
-        auto bad = [&](const std::string& why) {
-            error(name + ":" + std::to_string(number) + ": " + why + ": '" + line + "'");
-        };
-        if (word == "key") {
-            rest = trim(rest);
-            uint16_t code = 0;
-            if (rest.empty() || !parse_key(rest, &code, &l.flags)) {
-                bad("not a key");
-                continue;
-            }
-            l.kind = ScriptLine::Kind::key;
-            l.codes.push_back(code);
-        } else if (word == "type") {
-            // The rest of the line after one separating blank, as typed.
-            if (rest.empty()) {
-                bad("nothing to type");
-                continue;
-            }
-            l.kind = ScriptLine::Kind::type;
-            bool ok = true;
-            for (char c : rest) {
-                if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) ok = false;
-                else l.codes.push_back(char_key_code(c, 0));
-            }
-            if (!ok) {
-                bad("only printable characters can be typed");
-                continue;
-            }
-        } else if (word == "mouse") {
-            l.kind = ScriptLine::Kind::mouse;
-            if (!parse_ints(rest, l.args, 3)) {
-                bad("want: mouse X Y BUTTONS");
-                continue;
-            }
-        } else if (word == "glove") {
-            l.kind = ScriptLine::Kind::glove;
-            if (!parse_ints(rest, l.args, 6)) {
-                bad("want: glove X Y Z ROT FINGERS KEYS");
-                continue;
-            }
-        } else if (word == "wait") {
-            l.kind = ScriptLine::Kind::wait;
-            if (!parse_ints(rest, l.args, 1) || l.args[0] < 0) {
-                bad("want: wait MILLISECONDS");
-                continue;
-            }
-        } else if (word == "snap") {
-            l.kind = ScriptLine::Kind::snap;
-            l.text = trim(rest);
-            const auto ends_with = [&](const char* ext) {
-                return l.text.size() > 4 && !strcasecmp(l.text.c_str() + l.text.size() - 4, ext);
-            };
-            if (!ends_with(".pcx") && !ends_with(".png")) {
-                bad("want: snap FILE.pcx or FILE.png");
-                continue;
-            }
-        } else {
-            bad("unknown command '" + word + "'");
-            continue;
-        }
-        lines.push_back(std::move(l));
+        if (auto l = parse_script_line(raw, number, name, error)) lines.push_back(std::move(*l));
     }
     return lines;
 }
 
-ScriptRunner::ScriptRunner(std::vector<ScriptLine> lines, ScriptActions actions)
-    : lines_(std::move(lines)), act_(std::move(actions))
+std::unique_ptr<ScriptFile> ScriptFile::open(const std::string& path, ScriptError report, std::string* error)
 {
+    auto reader = LineReader::open(path, error);
+    if (!reader) return nullptr;
+    std::unique_ptr<ScriptFile> f(new ScriptFile);
+    f->reader_ = std::move(reader);
+    f->name_ = excerpt(path, 1024);
+    f->report_ = std::move(report);
+    return f;
 }
 
-bool ScriptRunner::has_mouse_lines() const
+ScriptFile::~ScriptFile() = default;
+
+std::optional<ScriptLine> ScriptFile::next()
 {
-    for (const ScriptLine& l : lines_)
-        if (l.kind == ScriptLine::Kind::mouse) return true;
+    const auto report = [this](const std::string& e) {
+        if (++reports_ <= max_reports) report_(e);
+        else if (reports_ == max_reports + 1) report_(name_ + ": more bad lines; the rest are skipped without a word");
+    };
+    std::string raw;
+    bool too_long = false;
+    while (reader_->next(&raw, &too_long)) {
+        if (too_long) {
+            if (trim(raw).rfind('#', 0) == 0) continue;  // a long comment is still a comment
+            report(name_ + ":" + std::to_string(reader_->number()) + ": line longer than " +
+                   std::to_string(LineReader::default_max_line) + " bytes: '" + excerpt(raw) + "'");
+            continue;
+        }
+        if (auto l = parse_script_line(raw, reader_->number(), name_, report)) return l;
+    }
+    if (!reader_->error().empty()) report(name_ + ": " + reader_->error() + "; the script ends here");
+    return std::nullopt;
+}
+
+bool ScriptFile::has_mouse_lines(const std::string& path)
+{
+    std::string error;
+    auto reader = LineReader::open(path, &error);
+    if (!reader) return false;
+    std::string raw;
+    bool too_long = false;
+    while (reader->next(&raw, &too_long)) {
+        const std::string line = trim(raw);
+        if (!too_long && line.rfind("mouse", 0) == 0 && (line.size() == 5 || std::isspace(static_cast<unsigned char>(line[5]))))
+            return true;
+    }
     return false;
+}
+
+ScriptRunner::ScriptRunner(Source source, ScriptActions actions)
+    : source_(std::move(source)), act_(std::move(actions))
+{
+    current_ = source_();
+}
+
+ScriptRunner::ScriptRunner(std::vector<ScriptLine> lines, ScriptActions actions)
+    : ScriptRunner(
+          [lines = std::move(lines), i = size_t{0}]() mutable -> std::optional<ScriptLine> {
+              if (i >= lines.size()) return std::nullopt;
+              return std::move(lines[i++]);
+          },
+          std::move(actions))
+{
 }
 
 uint64_t ScriptRunner::wake_at() const
 {
-    if (index_ >= lines_.size() || lines_[index_].kind != ScriptLine::Kind::wait || !started_set_) return ~0ull;
-    return started_ + static_cast<uint64_t>(lines_[index_].args[0]) * 1'000'000;
+    if (!current_ || current_->kind != ScriptLine::Kind::wait || !started_set_) return ~0ull;
+    return started_ + static_cast<uint64_t>(current_->args[0]) * 1'000'000;
 }
 
 void ScriptRunner::next()
@@ -167,12 +219,24 @@ void ScriptRunner::next()
     ++index_;
     sub_ = 0;
     injected_ = applied_ = started_set_ = false;
+    current_ = source_();
 }
 
 void ScriptRunner::on(Event event)
 {
-    while (index_ < lines_.size()) {
-        ScriptLine& l = lines_[index_];
+    // Whether a key may go into the buffer now: when the program waits for
+    // one, or asks again after having done something else than take one.
+    // A flush loop (ask, take, ask...) thus empties what was there and
+    // stops, and the script's next key goes to whoever asks next.
+    bool may_inject = event == Event::key_wait;
+    if (event == Event::key_query) {
+        may_inject = !after_take_;
+        after_take_ = false;
+    }
+    if (event == Event::key_taken) after_take_ = true;
+    const bool key_event = event == Event::key_query || event == Event::key_wait;
+    while (current_) {
+        ScriptLine& l = *current_;
         switch (l.kind) {
         case ScriptLine::Kind::glove: {
             GloveSample g{l.args[0], l.args[1], l.args[2], l.args[3], l.args[4], l.args[5]};
@@ -191,6 +255,9 @@ void ScriptRunner::on(Event event)
             }
             return;
         case ScriptLine::Kind::mouse:
+            // Used up by the program's next read of the mouse after it was
+            // set; a program that never reset the driver will not read it,
+            // and goes on once it asks for a key.
             if (applied_ && event == Event::mouse_read) {
                 event = Event::time;  // this read is used up
                 next();
@@ -200,9 +267,13 @@ void ScriptRunner::on(Event event)
                 act_.set_mouse(l.args[0], l.args[1], l.args[2]);
                 applied_ = true;
             }
+            if (key_event && act_.mouse_in_use && !act_.mouse_in_use()) {
+                next();
+                continue;
+            }
             return;
         case ScriptLine::Kind::snap:
-            if (event != Event::key_query) return;
+            if (!key_event) return;
             act_.snap(l.text);
             next();
             continue;
@@ -217,7 +288,7 @@ void ScriptRunner::on(Event event)
                 }
                 return;  // the next character goes in when the program asks again
             }
-            if (!injected_ && event == Event::key_query && act_.keyboard_empty()) {
+            if (!injected_ && key_event && may_inject && act_.keyboard_empty()) {
                 act_.push_key(l.codes[sub_], l.kind == ScriptLine::Kind::key ? l.flags : 0);
                 injected_ = true;
             }

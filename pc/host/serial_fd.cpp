@@ -1,16 +1,17 @@
 #include "pc/host/serial_fd.h"
 
 #include "pc/host/host.h"
+#include "pc/host/signals.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,20 +25,18 @@ namespace {
 // kernel, as they would in a real line's buffers.
 constexpr size_t max_ahead = 32;
 
-// ---- termios restored on fatal signals ------------------------------------------
+// ---- termios restored on signals ----------------------------------------------
 
 struct SavedTty {
     volatile sig_atomic_t used;
+    volatile sig_atomic_t configured;  // `active` holds the line's own settings
     int fd;
-    struct termios termios;
+    struct termios termios;  // as the device was before
+    struct termios active;   // as the line set it up
 };
 constexpr int max_ttys = 4;
 SavedTty saved_ttys[max_ttys];
 std::mutex saved_mutex;
-
-constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGABRT, SIGSEGV, SIGFPE, SIGBUS};
-struct sigaction previous_actions[std::size(fatal_signals)];
-bool handlers_installed = false;
 
 void restore_all_ttys()
 {
@@ -45,44 +44,35 @@ void restore_all_ttys()
         if (s.used) tcsetattr(s.fd, TCSANOW, &s.termios);
 }
 
-void restore_ttys_and_reraise(int sig)
+// Continued after a stop: each line gets its own settings back.
+void resume_all_ttys()
 {
-    restore_all_ttys();
-    for (size_t i = 0; i < std::size(fatal_signals); ++i) {
-        if (fatal_signals[i] != sig) continue;
-        const struct sigaction& old = previous_actions[i];
-        if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN) {
-            old.sa_handler(sig);  // whoever was there before (the terminal's restore) goes on
-            return;
-        }
-    }
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    for (SavedTty& s : saved_ttys)
+        if (s.used && s.configured) tcsetattr(s.fd, TCSANOW, &s.active);
 }
 
 int save_tty(int fd, const struct termios& t)
 {
     std::lock_guard lock(saved_mutex);
-    if (!handlers_installed) {
-        handlers_installed = true;
-        add_emergency_restore(restore_all_ttys);
-        for (size_t i = 0; i < std::size(fatal_signals); ++i) {
-            sigaction(fatal_signals[i], nullptr, &previous_actions[i]);
-            if (previous_actions[i].sa_handler == SIG_IGN) continue;
-            struct sigaction sa {};
-            sa.sa_handler = restore_ttys_and_reraise;
-            sigemptyset(&sa.sa_mask);
-            sigaction(fatal_signals[i], &sa, nullptr);
-        }
-    }
+    add_restorer(restore_all_ttys, resume_all_ttys);
     for (int i = 0; i < max_ttys; ++i)
         if (!saved_ttys[i].used) {
             saved_ttys[i].fd = fd;
             saved_ttys[i].termios = t;
+            saved_ttys[i].configured = 0;
             saved_ttys[i].used = 1;
             return i;
         }
     return -1;
+}
+
+void note_tty_settings(int slot, const struct termios& t)
+{
+    std::lock_guard lock(saved_mutex);
+    if (slot < 0 || !saved_ttys[slot].used) return;
+    saved_ttys[slot].configured = 0;
+    saved_ttys[slot].active = t;
+    saved_ttys[slot].configured = 1;
 }
 
 void restore_tty(int slot)
@@ -91,6 +81,7 @@ void restore_tty(int slot)
     SavedTty& s = saved_ttys[slot];
     if (!s.used) return;
     tcsetattr(s.fd, TCSANOW, &s.termios);
+    s.configured = 0;
     s.used = 0;
 }
 
@@ -260,6 +251,7 @@ void TtyLine::settings_changed(const LineSettings& s)
     if (tcgetattr(fd(), &t) != 0) return;
     line_termios(s, &t);
     tcsetattr(fd(), TCSANOW, &t);
+    note_tty_settings(slot_, t);
     int bits = 0;
     if (ioctl(fd(), TIOCMGET, &bits) == 0) {
         bits = (bits & ~(TIOCM_DTR | TIOCM_RTS)) | (s.dtr ? TIOCM_DTR : 0) | (s.rts ? TIOCM_RTS : 0);

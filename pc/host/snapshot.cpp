@@ -8,6 +8,8 @@
 #include <memory>
 #include <strings.h>
 
+#include "pc/host/signals.h"
+
 namespace pc {
 
 namespace {
@@ -117,6 +119,7 @@ bool write_picture(const Picture& pic, const std::string& path, std::string* err
         *error = "the screen is in text mode";
         return false;
     }
+    const FileSizeErrors size_errors;  // a file-size limit fails the snap, not the program
     const bool png = path.size() > 4 && !strcasecmp(path.c_str() + path.size() - 4, ".png");
     if (png) return write_png(pic, path, error);
     const std::vector<uint8_t> data = encode_pcx(pic);

@@ -1,12 +1,13 @@
 #include "pc/host/terminal.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 
+#include "pc/host/signals.h"
 #include "pc/keyboard.h"
 
 namespace pc {
@@ -15,12 +16,38 @@ namespace {
 
 struct termios saved_termios;
 volatile sig_atomic_t termios_saved = 0;
+volatile sig_atomic_t raw_active = 0;
 
-void restore_and_reraise(int sig)
+// Raw keys: no echo, no line editing, no flow control; Ctrl+C still
+// interrupts.
+void make_raw(struct termios* t)
 {
-    Terminal::restore();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    t->c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
+    t->c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
+    t->c_cc[VMIN] = 0;
+    t->c_cc[VTIME] = 0;
+}
+
+// Puts the modes back for a stop or an end by signal; a continued program
+// sets raw mode up again.
+void restore_modes()
+{
+    // In the background (after Ctrl+Z and bg) the modes were put back at the
+    // stop, and a change now would stop the program with SIGTTOU.
+    if (!termios_saved || tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+}
+
+// Continued after a stop: the shell may have changed the terminal
+// meanwhile, so its modes now are what an ending program puts back.
+void resume_raw()
+{
+    if (!raw_active || tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
+    struct termios t;
+    if (tcgetattr(STDIN_FILENO, &t) != 0) return;
+    saved_termios = t;
+    make_raw(&t);
+    tcsetattr(STDIN_FILENO, TCSANOW, &t);
 }
 
 int key_modifiers(int param)
@@ -191,24 +218,19 @@ Terminal::Terminal()
     if (tcgetattr(STDIN_FILENO, &t) != 0) return;
     saved_termios = t;
     termios_saved = 1;
-    t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
-    t.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
-    t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 0;
+    add_restorer(restore_modes, resume_raw);
+    make_raw(&t);
     if (tcsetattr(STDIN_FILENO, TCSANOW, &t) != 0) return;
     active_ = true;
-    for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGABRT, SIGSEGV, SIGFPE, SIGBUS}) {
-        struct sigaction old;
-        sigaction(sig, nullptr, &old);
-        if (old.sa_handler == SIG_DFL) std::signal(sig, restore_and_reraise);
-    }
+    raw_active = 1;
 }
 
 Terminal::~Terminal() { restore(); }
 
 void Terminal::restore()
 {
-    if (termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+    raw_active = 0;
+    restore_modes();
 }
 
 int Terminal::fd() const { return active_ ? STDIN_FILENO : -1; }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +92,16 @@ RunResult run(const std::string& prog, const std::vector<std::string>& args, con
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
         if (chdir(cwd.c_str()) != 0) _exit(126);
+#if !defined(__SANITIZE_ADDRESS__)
+        if (o.address_space_limit) {
+            const struct rlimit lim{o.address_space_limit, o.address_space_limit};
+            setrlimit(RLIMIT_AS, &lim);
+        }
+#endif
+        if (o.file_size_limit) {
+            const struct rlimit lim{o.file_size_limit, o.file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &lim);
+        }
         execve(prog.c_str(), argv.data(), envp.data());
         _exit(127);
     }
@@ -122,7 +133,9 @@ RunResult run(const std::string& prog, const std::vector<std::string>& args, con
         }
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    result.max_rss = static_cast<unsigned long long>(usage.ru_maxrss) * 1024;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }

@@ -14,11 +14,17 @@ struct RunOptions {
     std::vector<std::pair<std::string, std::string>> env;  // set or override variables
     double timeout_s = 60;           // DESKVR_TIMEOUT
     std::string stdin_text;          // fed to standard input (not a terminal)
+    // Limits of the child (0: none). The address-space limit cannot be set
+    // under AddressSanitizer, whose shadow memory alone exceeds it; such a
+    // build checks the child's peak resident memory against it instead.
+    unsigned long long address_space_limit = 0;
+    unsigned long long file_size_limit = 0;
 };
 
 struct RunResult {
     int status = -1;                 // exit status, or 128 + signal
     std::string out, err;
+    unsigned long long max_rss = 0;  // the child's peak resident memory in bytes
 };
 
 // A built program by its path under the build folder ("demo/demo", "hand/hand",

@@ -1,4 +1,5 @@
-// Fuzz target: the colour-map reader, into a table of exactly its size.
+// Fuzz target: the colour-map reader, into a table of exactly its size; a
+// NUL byte makes it give up (-1).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint16_t* map = static_cast<uint16_t*>(std::malloc(COLORMAP_MAX * sizeof(uint16_t)));
     const int n = read_colormap(in, map, COLORMAP_MAX);
     std::fclose(in);
-    if (n < 0 || n > COLORMAP_MAX) std::abort();
+    if (n < -1 || n > COLORMAP_MAX) std::abort();  // -1: not a text file
     std::free(map);
     // A short table as well: the reader stops at its size.
     in = fmemopen(const_cast<uint8_t*>(data), size, "r");

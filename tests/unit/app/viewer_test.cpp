@@ -153,11 +153,37 @@ TEST_F(CommandLine, ValueSwitchesTakeTheNextWord)
 TEST_F(CommandLine, UnknownAndDanglingSwitchesAreIgnored)
 {
     const STEREO before = default_stereo;
-    EXPECT_EQ(args({"-x", "-", "-c"}), "");
+    EXPECT_EQ(args({"-x", "-", "-c"}), "Switch '-x' ignored: no such switch\nSwitch '-' ignored: no such switch\n");
     EXPECT_EQ(default_stereo.screen_distance, before.screen_distance);
     EXPECT_EQ(args({"-s"}), "");
     EXPECT_EQ(default_stereo.world_scale, before.world_scale);
     EXPECT_EQ(objects(), 0);
+}
+
+// A '/' word is a file only when it holds a further '/' and names a file
+// that can be read; anything else stays a switch.
+TEST_F(CommandLine, AbsolutePathsAreFilesOtherSlashWordsSwitches)
+{
+    file("one.plg", flat_object("small", 40));
+    fs::create_directories(dir / "sub");
+    const std::string path = (dir / "one.plg").string();
+    EXPECT_EQ(args({path}), "Reading '" + path + "' as a file, not as a switch\n");
+    EXPECT_EQ(objects(), 1);
+
+    // The temporary folder's path starts with a letter that is no switch.
+    ASSERT_EQ(std::string("GCIPAORMSE12").find(static_cast<char>(std::toupper(dir.string()[1]))), std::string::npos);
+    const struct { std::string word, err; int glove; } switches[] = {
+        {"/g", "", 1},                      // a switch as before
+        {"/gone/away.plg", "", 1},          // no such file: the switch g
+        {"/xgone/away.plg", "Switch '/xgone/away.plg' ignored: no such switch\n", 0},
+        {(dir / "sub").string(), "Switch '" + (dir / "sub").string() + "' ignored: no such switch\n", 0},  // a folder
+    };
+    for (const auto& c : switches) {
+        use_parallel_glove = 0;
+        EXPECT_EQ(args({c.word}), c.err) << c.word;
+        EXPECT_EQ(use_parallel_glove, c.glove) << c.word;
+    }
+    EXPECT_EQ(objects(), 1);
 }
 
 TEST_F(CommandLine, PlgFilesGiveEachObjectASegment)

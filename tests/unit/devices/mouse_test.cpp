@@ -2,6 +2,8 @@
 // the software cursor on its page.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "demo/devices/mouse.h"
 #include "demo/render/fx3dkit.h"
 #include "demo/render/gxsppt.h"
@@ -90,7 +92,8 @@ TEST_F(Mouse, PositionStaysOnTheScreen)
 {
     // A pointer put off the screen (by a script) reads at the nearest edge.
     struct Case { int x, y; int16_t sx, sy; };
-    for (const Case c : {Case{400, 250, 319, 199}, Case{-7, -1, 0, 0}, Case{320, 200, 319, 199}}) {
+    for (const Case c : {Case{400, 250, 319, 199}, Case{-7, -1, 0, 0}, Case{320, 200, 319, 199},
+                         Case{3400000, 100, 319, 100}, Case{INT_MAX, INT_MIN, 319, 0}, Case{INT_MIN, INT_MAX, 0, 199}}) {
         driver_mouse().set_state(c.x, c.y, 0);
         int16_t x, y;
         uint16_t b;

@@ -130,10 +130,10 @@ struct FakeMachine {
         a.now_ns = [this] { return now; };
         return a;
     }
-    // The program asks for a key and, if one is there, takes it.
+    // The program waits for a key and, if one is there, takes it.
     int take_key()
     {
-        runner.on(pc::ScriptRunner::Event::key_query);
+        runner.on(pc::ScriptRunner::Event::key_wait);
         uint16_t c = 0;
         if (!keys.pop(&c)) return -1;
         runner.on(pc::ScriptRunner::Event::key_taken);

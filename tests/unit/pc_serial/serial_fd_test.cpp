@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -17,6 +18,7 @@
 #include "pc/machine.h"
 #include "pc/host/serial_fd.h"
 #include "pc/host/serial_open.h"
+#include "pc/host/signals.h"
 #include "pc/pc.h"
 #include "pc/uart.h"
 #include "pc_serial/test_peer.h"
@@ -168,6 +170,38 @@ TEST(TtyLine, AppliesTheProgrammedLineAndRestoresTheDevice)
     ASSERT_EQ(tcgetattr(watch, &t), 0);
     EXPECT_TRUE(t.c_lflag & ICANON) << "the device's settings are put back";
     EXPECT_EQ(cfgetospeed(&t), cfgetospeed(&before));
+    close(watch);
+    close(master);
+}
+
+// Ctrl+Z puts the device's own settings back before the program stops; when
+// it is continued, the line gets the settings the program chose again.
+TEST(TtyLine, StoppedAndContinuedTheLineGetsItsSettingsBack)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    const int watch = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(watch, 0);
+    auto line = pc::open_serial_line(0, slave, pc::GloveSim(pc::GloveSim::Kind::still), pc::Machine::get().clock());
+    ASSERT_TRUE(line);
+    pc::com_port(0).connect(std::move(line));
+    program_line(12, 0x03);  // 9600 8N1
+    struct termios t;
+    const auto line_set = [&] {
+        return tcgetattr(watch, &t) == 0 && cfgetospeed(&t) == B9600 && !(t.c_lflag & ICANON);
+    };
+    ASSERT_TRUE(serial_test::wait_until(line_set));
+
+    pc::run_restorers();  // what a stop does first
+    ASSERT_EQ(tcgetattr(watch, &t), 0);
+    EXPECT_TRUE(t.c_lflag & ICANON) << "the device's own settings while stopped";
+    raise(SIGCONT);
+    EXPECT_TRUE(line_set()) << "the line's settings after the program is continued";
+
+    pc::com_port(0).connect(nullptr);
     close(watch);
     close(master);
 }

@@ -110,6 +110,33 @@ TEST_F(Plg, EveryErrorCode)
     }
 }
 
+// No text file holds a NUL byte: the line it is in fails, so that a device
+// of endless zeros or a directory ends the reading at once.
+TEST_F(Plg, NulBytesAndUnreadableFilesFailTheirLine)
+{
+    using namespace std::string_literals;
+    const struct { std::string text; int code; } cases[] = {
+        {"\0\0\0\n"s, PLG_BAD_HEADER},
+        {"t 3\0 1\n"s, PLG_BAD_HEADER},
+        {"t 3 1\n0 0 0\n1 \0 0 0\n"s, PLG_BAD_VERTEX},
+        {"t 3 1\n0 0 0\n1 0 0\n0 1 0\n\0"s, PLG_NO_COUNT},
+        {"t 3 1\n0 0 0\n1 0 0\n0 1 0\n7 3 0\0 1 2\n"s, PLG_NO_COUNT},
+    };
+    for (const auto& c : cases) {
+        load_err = 0;
+        EXPECT_EQ(load(c.text), nullptr) << c.text;
+        EXPECT_EQ(load_err, c.code) << c.text;
+    }
+    for (const char* path : {"/dev/zero", "/"}) {
+        std::FILE* f = std::fopen(path, "r");
+        ASSERT_NE(f, nullptr) << path;
+        load_err = 0;
+        EXPECT_EQ(load_plg(f), nullptr) << path;
+        EXPECT_EQ(load_err, PLG_BAD_HEADER) << path;
+        std::fclose(f);
+    }
+}
+
 TEST_F(Plg, AFailureLeavesTheStreamAfterTheBadLine)
 {
     std::FILE* f = text_file("t 3 1\n0 0 0\nbad\n" + std::string(triangle));

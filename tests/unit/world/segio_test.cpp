@@ -272,6 +272,42 @@ TEST_F(Figures, PlgfileFailuresSetTheirCodes)
     EXPECT_EQ(first_in_objlist(list), nullptr);
 }
 
+// A NUL byte or a read error throws the figure away on the error path:
+// its objects leave the list and the segment table forgets its segments.
+TEST_F(Figures, NulBytesAndUnreadableFilesEndTheReading)
+{
+    using namespace std::string_literals;
+    files["zero.map"] = "0x10\n\0\n"s;
+    SEGMENT* table[4] = {};
+    set_readseg_seglist(table, 4);
+    const std::string cases[] = {
+        "{ segnum = 1; plgfile = tri.plg; }\0 { name = after; }"s,
+        "{ segnum = 2; { plgfile = tri.plg; name = a\0b; } }"s,
+        "\0"s,
+    };
+    for (const std::string& text : cases) {
+        EXPECT_EQ(read(text), nullptr);
+        EXPECT_EQ(first_in_objlist(list), nullptr);
+        for (SEGMENT* s : table) EXPECT_EQ(s, nullptr);
+    }
+    readseg_err = 0;
+    SEGMENT* s = read("plgfile = tri.plg scale 1,1,1 shift 0,0,0 sort 0 map zero.map; pos = 1,2,3;");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(readseg_err, SEGIO_CANNOT_OPEN);
+    EXPECT_EQ(seg_getrep(s), nullptr);
+    EXPECT_EQ(s->x, 1);  // only the statement failed
+    for (const char* path : {"/dev/zero", "/"}) {
+        std::FILE* f = std::fopen(path, "r");
+        ASSERT_NE(f, nullptr) << path;
+        EXPECT_EQ(readseg(f, nullptr), nullptr) << path;
+        uint16_t map[4];
+        std::rewind(f);
+        EXPECT_EQ(read_colormap(f, map, 4), -1) << path;
+        std::fclose(f);
+    }
+    set_readseg_seglist(nullptr, 0);
+}
+
 TEST_F(Figures, WritesTheExactText)
 {
     SEGMENT* body = read("name = body; pos = 0,100,0; rot = 0,90,0; plgfile = tri.plg; { name = arm; }");

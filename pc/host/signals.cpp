@@ -1,0 +1,159 @@
+#include "pc/host/signals.h"
+
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
+#include <iterator>
+#include <mutex>
+
+namespace pc {
+
+namespace {
+
+struct Restorer {
+    std::atomic<void (*)()> restore{nullptr};
+    std::atomic<void (*)()> resume{nullptr};
+};
+constexpr int max_restorers = 8;
+Restorer restorers[max_restorers];
+
+std::atomic<int> file_size_scopes{0};
+std::once_flag installed;
+
+// What a signal does to the program. Every signal whose default action
+// ends the process is here, so that none ends it with the terminal raw.
+enum class Action { end, stop, resume, file_size, ignore };
+struct SignalAction {
+    int sig;
+    Action action;
+};
+constexpr SignalAction actions[] = {
+    {SIGHUP, Action::end},     {SIGINT, Action::end},     {SIGQUIT, Action::end},   {SIGILL, Action::end},
+    {SIGTRAP, Action::end},    {SIGABRT, Action::end},    {SIGBUS, Action::end},    {SIGFPE, Action::end},
+    {SIGUSR1, Action::end},    {SIGSEGV, Action::end},    {SIGUSR2, Action::end},   {SIGALRM, Action::end},
+    {SIGTERM, Action::end},    {SIGSTKFLT, Action::end},  {SIGXCPU, Action::end},   {SIGVTALRM, Action::end},
+    {SIGPROF, Action::end},    {SIGIO, Action::end},      {SIGPWR, Action::end},    {SIGSYS, Action::end},
+    {SIGTSTP, Action::stop},   {SIGCONT, Action::resume}, {SIGXFSZ, Action::file_size},
+    {SIGPIPE, Action::ignore},
+};
+
+void restore_all()
+{
+    for (Restorer& r : restorers)
+        if (void (*f)() = r.restore.load()) f();
+}
+
+void resume_all()
+{
+    for (Restorer& r : restorers)
+        if (void (*f)() = r.resume.load()) f();
+}
+
+void on_signal(int sig);
+
+void set_handler(int sig)
+{
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
+// Restores, then lets the signal do what it does by default: the process
+// ends (or stops, for SIGTSTP) inside this call.
+void restore_and_default(int sig)
+{
+    restore_all();
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
+void on_signal(int sig)
+{
+    const int saved_errno = errno;
+    Action action = Action::end;
+    for (const SignalAction& a : actions)
+        if (a.sig == sig) action = a.action;
+    switch (action) {
+    case Action::end:
+        restore_and_default(sig);
+        break;
+    case Action::file_size:
+        // A save in progress sees the failed write; anything else ends.
+        if (file_size_scopes.load() == 0) restore_and_default(sig);
+        break;
+    case Action::stop:
+        restore_and_default(sig);
+        set_handler(sig);  // continued: the next Ctrl+Z stops again
+        break;
+    case Action::resume:
+        resume_all();
+        break;
+    case Action::ignore:
+        break;
+    }
+    errno = saved_errno;
+}
+
+void install_once()
+{
+    for (const SignalAction& a : actions) {
+        struct sigaction old {};
+        if (sigaction(a.sig, nullptr, &old) != 0) continue;
+        // Inherited "ignore" (nohup, a shell without job control) and a
+        // handler that is already there stay as they are.
+        if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
+        if (a.action == Action::ignore) {
+            struct sigaction sa {};
+            sa.sa_handler = SIG_IGN;
+            sigemptyset(&sa.sa_mask);
+            sigaction(a.sig, &sa, nullptr);
+        } else {
+            set_handler(a.sig);
+        }
+    }
+    // Real-time signals end a process by default as well.
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0) continue;
+        if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL) set_handler(sig);
+    }
+}
+
+}  // namespace
+
+void install_signal_handlers() { std::call_once(installed, install_once); }
+
+void add_restorer(void (*restore)(), void (*resume)())
+{
+    install_signal_handlers();
+    for (Restorer& r : restorers) {
+        void (*empty)() = nullptr;
+        if (r.restore.load() == restore) return;
+        if (r.restore.compare_exchange_strong(empty, restore)) {
+            r.resume.store(resume);
+            return;
+        }
+    }
+}
+
+void run_restorers() { restore_all(); }
+
+FileSizeErrors::FileSizeErrors()
+{
+    install_signal_handlers();
+    ++file_size_scopes;
+}
+
+FileSizeErrors::~FileSizeErrors() { --file_size_scopes; }
+
+}  // namespace pc

@@ -1,0 +1,34 @@
+// The one place of the host that handles signals. Whatever changes host
+// state that outlives the process (the terminal's modes, serial line
+// settings) registers a restorer here: fatal signals restore and then take
+// their default action, Ctrl+Z restores and stops, and a continued program
+// sets its state up again.
+#pragma once
+
+namespace pc {
+
+// Installs the handlers (once; later calls do nothing). Signals the process
+// inherited as ignored stay ignored, and handlers someone else installed
+// first (a sanitizer's) are left in place. SIGPIPE is ignored, so that a
+// write to a closed pipe or line is an error the write reports.
+void install_signal_handlers();
+
+// Adds a restorer and, optionally, the matching set-up that runs again when
+// the program is continued after a stop. Both must be async-signal-safe and
+// safe to call more than once. Installs the handlers.
+void add_restorer(void (*restore)(), void (*resume)() = nullptr);
+
+// Runs every restorer now (the watchdog, an ending program).
+void run_restorers();
+
+// While one of these lives, a write past the file-size limit fails with an
+// error (EFBIG) instead of ending the program with SIGXFSZ.
+class FileSizeErrors {
+public:
+    FileSizeErrors();
+    ~FileSizeErrors();
+    FileSizeErrors(const FileSizeErrors&) = delete;
+    FileSizeErrors& operator=(const FileSizeErrors&) = delete;
+};
+
+}  // namespace pc

@@ -1,0 +1,210 @@
+// The programs on a real terminal (a pseudo-terminal): stopped with Ctrl+Z
+// from an interactive shell and brought back with fg, single key presses
+// work again; ended by a signal, the terminal is as it was before.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A pseudo-terminal with a child in a session of its own on the slave side,
+// its controlling terminal, as a terminal emulator starts a shell.
+class Pty {
+public:
+    Pty()
+    {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) slave_ = ptsname(master_);
+    }
+    ~Pty()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) close(master_);
+    }
+    bool ok() const { return !slave_.empty(); }
+
+    void spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& cwd)
+    {
+        pid_ = fork();
+        if (pid_ != 0) return;
+        setsid();
+        const int s = open(slave_.c_str(), O_RDWR);
+        if (s < 0 || ioctl(s, TIOCSCTTY, 0) != 0) _exit(126);
+        for (int fd = 0; fd < 3; ++fd) dup2(s, fd);
+        if (s > 2) close(s);
+        const struct rlimit no_core {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        std::vector<char*> argv, envp;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+
+    struct termios attributes() const
+    {
+        struct termios t {};
+        tcgetattr(master_, &t);
+        return t;
+    }
+    bool raw() const { return !(attributes().c_lflag & ICANON); }
+    void type(const std::string& bytes) { EXPECT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+
+    // Reads what the child writes until `done` holds; false when it does
+    // not within 30 s (a hung child fails the test instead of holding it).
+    bool until(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            struct pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
+                char buf[4096];
+                const ssize_t n = read(master_, buf, sizeof buf);
+                if (n > 0) seen.append(buf, static_cast<size_t>(n));
+            }
+        }
+        return true;
+    }
+    bool until_seen(const std::string& text, size_t from = 0)
+    {
+        return until([&] { return seen.find(text, from) != std::string::npos; });
+    }
+    // Waits for the child to end; its wait status.
+    int finish()
+    {
+        int status = -1;
+        until([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+        pid_ = -1;
+        return status;
+    }
+    pid_t pid() const { return pid_; }
+
+    std::string seen;  // everything the child wrote
+
+private:
+    int master_ = -1;
+    std::string slave_;
+    pid_t pid_ = -1;
+};
+
+std::string worlds(const std::string& name)
+{
+    const std::string dir = e2e::fresh_dir(name);
+    for (const auto& entry : fs::directory_iterator(e2e::source_dir() + "/worlds"))
+        fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename());
+    return dir;
+}
+
+const std::vector<std::string> demo_env = {
+    "DESKVR_VIDEO=headless", "DESKVR_LPT1=none", "DESKVR_GLOVE=still", "DESKVR_TIMEOUT=60",
+    "PATH=/usr/bin:/bin",    "TERM=dumb",        "PS1=$ ",             "HOME=/tmp",
+};
+
+bool same(const struct termios& a, const struct termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// What the user types at the shell's prompt after Ctrl+Z before the
+// program is back in front: fg alone, or bg first (in the background the
+// program stops again when it reads the terminal).
+class Terminal : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(Terminal, CtrlZAndFgFromAnInteractiveShellThenSingleKeysQuit)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const std::string dir = worlds("term-jobs");
+    pty.spawn({"/bin/sh", "-i"}, demo_env, dir);
+    ASSERT_TRUE(pty.until_seen("$ ")) << pty.seen;
+    const struct termios shell = pty.attributes();
+
+    pty.type(e2e::program("demo/demo") + " cube.plg\n");
+    ASSERT_TRUE(pty.until([&] { return pty.raw(); })) << "demo never set raw keys:\n" << pty.seen;
+
+    const size_t before_stop = pty.seen.size();
+    pty.type("\x1a");  // Ctrl+Z: the terminal stops the job
+    ASSERT_TRUE(pty.until_seen("$ ", before_stop)) << "no prompt after Ctrl+Z:\n" << pty.seen;
+    EXPECT_TRUE(same(pty.attributes(), shell)) << "the stopped program left the terminal raw";
+    for (const std::string& command : GetParam()) {
+        if (command == "fg") break;
+        const size_t before = pty.seen.size();
+        pty.type(command + "\n");
+        ASSERT_TRUE(pty.until_seen("$ ", before)) << pty.seen;
+        EXPECT_TRUE(same(pty.attributes(), shell)) << "after " << command;
+    }
+
+    pty.type("fg\n");
+    ASSERT_TRUE(pty.until([&] { return pty.raw(); })) << "raw keys not set up again after fg:\n" << pty.seen;
+
+    const size_t before_quit = pty.seen.size();
+    pty.type("q");  // single keys, no Enter
+    pty.type("y");
+    ASSERT_TRUE(pty.until_seen("$ ", before_quit)) << "demo did not quit on q, y:\n" << pty.seen;
+    EXPECT_TRUE(same(pty.attributes(), shell));
+    pty.type("echo status:$?\n");
+    EXPECT_TRUE(pty.until_seen("status:0")) << pty.seen;
+    pty.type("exit\n");
+    const int status = pty.finish();
+    EXPECT_TRUE(WIFEXITED(status)) << pty.seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, Terminal,
+                         ::testing::Values(std::vector<std::string>{"fg"}, std::vector<std::string>{"bg", "fg"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
+                             std::string name;
+                             for (const std::string& c : info.param) name += (name.empty() ? "" : "_") + c;
+                             return name;
+                         });
+
+class EndedBySignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndedBySignal, LeavesTheTerminalAsItWasBefore)
+{
+    const int sig = GetParam();
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const struct termios before = pty.attributes();
+    const std::string dir = worlds("term-signal");
+    e2e::write_file(dir + "/script.txt", "wait 600000\n");
+    std::vector<std::string> env = demo_env;
+    env.push_back("DESKVR_SCRIPT=script.txt");
+    pty.spawn({e2e::program("demo/demo"), "cube.plg"}, env, dir);
+    ASSERT_TRUE(pty.until([&] { return pty.raw(); })) << pty.seen;
+    kill(pty.pid(), sig);
+    const int status = pty.finish();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status << "\n" << pty.seen;
+    EXPECT_TRUE(same(pty.attributes(), before)) << strsignal(sig);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal, ::testing::Values(SIGTERM, SIGHUP, SIGUSR1, SIGXFSZ, SIGALRM, SIGQUIT),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+}  // namespace
