@@ -59,6 +59,13 @@ public:
     void receive(const uint8_t* data, size_t n) override;
     size_t backlog() const override;
 
+    // The modem-control register as last written (DTR, RTS, OUT2 ...).
+    uint8_t modem_control() const
+    {
+        std::lock_guard lock(mutex_);
+        return mcr_;
+    }
+
     uint16_t base() const { return base_; }
     int irq() const { return irq_; }
 

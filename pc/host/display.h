@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "pc/host/rgb_picture.h"
 #include "pc/picture.h"
 
 namespace pc {
@@ -18,6 +19,8 @@ class Display {
 public:
     virtual ~Display() = default;
     virtual void present(const Picture& picture) = 0;
+    // A composed true-colour picture (stereo), at its own aspect.
+    virtual void present_rgb(const RgbPicture& picture) = 0;
     // Window events: keys into the keyboard, pointer into the mouse, a host
     // joystick onto the game port. Returns the number of close requests seen.
     virtual int pump(Keyboard& keyboard, Mouse& mouse, GamePort& game_port) = 0;

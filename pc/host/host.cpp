@@ -17,6 +17,7 @@
 #include "pc/host/lpt_ppdev.h"
 #include "pc/host/script.h"
 #include "pc/host/snapshot.h"
+#include "pc/host/stereo.h"
 #include "pc/host/terminal.h"
 #include "pc/machine.h"
 #include "pc/power_glove.h"
@@ -48,7 +49,7 @@ struct Host::Impl {
     std::unique_ptr<Display> display;
     std::unique_ptr<ScriptRunner> script;
     bool graphics = false;
-    Picture shown;  // the last picture presented, its buffer reused each frame
+    StereoScreen screen;  // the monitor's picture at each retrace, composed in stereo
     bool noted_headless = false;
     uint64_t last_pump = 0;
     uint64_t last_frame = ~0ull;
@@ -65,7 +66,7 @@ struct Host::Impl {
     std::thread watchdog;
     bool down = false;
 
-    Impl(Machine& m, const Settings& s) : machine(m), settings(s) {}
+    Impl(Machine& m, const Settings& s) : machine(m), settings(s), screen(s.stereo) {}
 
     void pump(bool force)
     {
@@ -138,7 +139,7 @@ struct Host::Impl {
     bool snap(const std::string& path)
     {
         std::string error;
-        if (!write_picture(machine.vga().picture(true), path, &error)) {
+        if (!screen.snap(machine.vga(), path, &error)) {
             std::fprintf(stderr, "deskvr: snap %s: %s\n", path.c_str(), error.c_str());
             return false;
         }
@@ -160,12 +161,11 @@ void Host::service()
 {
     impl_->pump(false);
     if (impl_->script) impl_->script->on(ScriptRunner::Event::time);
-    if (impl_->display && impl_->graphics) {
+    if (impl_->graphics) {
         const uint64_t frame = Vga::frame_at(now_ns());
         if (frame != impl_->last_frame) {
             impl_->last_frame = frame;
-            impl_->machine.vga().picture_into(&impl_->shown);
-            impl_->display->present(impl_->shown);
+            impl_->screen.retrace(impl_->machine.vga(), impl_->display.get());
         }
     }
 }

@@ -66,6 +66,12 @@ Settings Settings::parse(const char* (*lookup)(const char* name))
         if (errno || *end || !(t > 0) || t > 1e6) complain("DESKVR_TIMEOUT", v, "not a number of seconds; no timeout");
         else s.timeout_s = t;
     }
+    if (const char* v = lookup("DESKVR_STEREO"); v && *v) {
+        if (!std::strcmp(v, "alternate")) s.stereo = Stereo::alternate;
+        else if (!std::strcmp(v, "anaglyph")) s.stereo = Stereo::anaglyph;
+        else if (!std::strcmp(v, "sbs")) s.stereo = Stereo::sbs;
+        else complain("DESKVR_STEREO", v, "not alternate, anaglyph or sbs; using anaglyph");
+    }
     return s;
 }
 
