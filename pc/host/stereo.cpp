@@ -122,8 +122,8 @@ void StereoComposer::compose(bool mirrored)
         }
         return;
     }
-    // Each eye's palette, through its matrix, once per colour.
-    float lc[256][3], rc[256][3];
+    // Each eye's palette through its matrix, once per colour, in 1/256ths.
+    int32_t lc[256][3], rc[256][3];
     for (int i = 0; i < 256; ++i)
         for (int k = 0; k < 3; ++k) {
             float a = 0, b = 0;
@@ -131,15 +131,15 @@ void StereoComposer::compose(bool mirrored)
                 a += dubois_left[k][j] * eight(l.palette[i * 3 + j]);
                 b += dubois_right[k][j] * eight(r.palette[i * 3 + j]);
             }
-            lc[i][k] = a;
-            rc[i][k] = b;
+            lc[i][k] = static_cast<int32_t>(std::lround(a * 256));
+            rc[i][k] = static_cast<int32_t>(std::lround(b * 256));
         }
     const size_t n = static_cast<size_t>(w) * h;
-    for (size_t i = 0; i < n; ++i) {
-        const float* a = lc[l.pixels[i]];
-        const float* b = rc[r.pixels[i]];
-        for (int k = 0; k < 3; ++k)
-            out_.rgb[i * 3 + k] = static_cast<uint8_t>(std::clamp(std::lround(a[k] + b[k]), 0L, 255L));
+    uint8_t* dst = out_.rgb.data();
+    for (size_t i = 0; i < n; ++i, dst += 3) {
+        const int32_t* a = lc[l.pixels[i]];
+        const int32_t* b = rc[r.pixels[i]];
+        for (int k = 0; k < 3; ++k) dst[k] = static_cast<uint8_t>(std::clamp((a[k] + b[k] + 128) >> 8, 0, 255));
     }
 }
 
