@@ -175,8 +175,12 @@ void Machine::retrace_poll()
     const bool tight = now - last_retrace_poll_ < 50'000;
     last_retrace_poll_ = now;
     if (!tight) return;
+    // In the retrace the program is about to see the bit: the picture waits
+    // for its next poll, so that a slow presentation cannot hide the pulse.
+    if (now % Vga::frame_ns < Vga::retrace_ns) return;
     service();
-    const uint64_t phase = now % Vga::frame_ns;
+    // The sleep is measured after the picture, which may have taken a while.
+    const uint64_t phase = now_ns() % Vga::frame_ns;
     if (phase >= Vga::retrace_ns && Vga::frame_ns - phase > 3'000'000) sleep_ns(Vga::frame_ns - phase - 2'000'000);
     last_retrace_poll_ = now_ns();
 }
