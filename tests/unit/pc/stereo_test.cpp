@@ -7,6 +7,9 @@
 
 #include "pc/host/snapshot.h"
 #include "pc/host/stereo.h"
+#include "pc/clock.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace {
 
@@ -170,6 +173,55 @@ TEST(Snapshot, RgbPngRoundTripAndItsErrors)
     indexed.pixels = {0};
     ASSERT_TRUE(pc::write_png(indexed, path, &error)) << error;
     EXPECT_FALSE(pc::read_png_rgb(path, &back, &error));
+}
+
+}  // namespace
+
+namespace {
+
+void set_start(uint16_t start)
+{
+    pc::out16(0x3D4, static_cast<uint16_t>((start & 0xFF00) | 0x0C));
+    pc::out16(0x3D4, static_cast<uint16_t>((start << 8) | 0x0D));
+}
+
+void wait_for_retrace()
+{
+    while (pc::in8(0x3DA) & 8) {}
+    while (!(pc::in8(0x3DA) & 8)) {}
+}
+
+TEST(StereoScreen, TheGlassesLineGoesWithThePageTheMonitorShows)
+{
+    pc::bios_set_mode(0x13);
+    pc::Vga& vga = pc::Machine::get().vga();
+    pc::StereoScreen screen(Mode::sbs);
+    pc::out8(0x2FC, 3);  // glasses on COM2: the left eye
+    set_start(0);
+    wait_for_retrace();
+    screen.retrace(vga, nullptr);
+    EXPECT_TRUE(screen.composer().seen(pc::Eye::left));
+    EXPECT_FALSE(screen.composer().seen(pc::Eye::right));
+
+    // The switch to the right eye: line and page change together, but the
+    // page shows only from the next retrace, so this frame is left out.
+    const uint64_t frame = pc::Vga::frame_at(pc::now_ns());
+    pc::out8(0x2FC, 1);
+    set_start(16000);
+    screen.retrace(vga, nullptr);
+    if (pc::Vga::frame_at(pc::now_ns()) == frame) {
+        EXPECT_FALSE(screen.composer().seen(pc::Eye::right));
+    }
+    wait_for_retrace();
+    screen.retrace(vga, nullptr);
+    EXPECT_TRUE(screen.composer().seen(pc::Eye::right));
+    EXPECT_TRUE(screen.composer().composing());
+
+    // Glasses off: the monitor's picture again.
+    pc::out8(0x2FC, 0);
+    screen.retrace(vga, nullptr);
+    EXPECT_FALSE(screen.composer().composing());
+    pc::bios_set_mode(3);
 }
 
 }  // namespace
