@@ -12,6 +12,7 @@
 #include "demo/world/plg.h"
 #include "demo/world/segio.h"
 #include "pc/pc.h"
+#include "pc/stereo_viewer.h"
 
 int16_t running = 1;
 int16_t redraw = 1;
@@ -104,6 +105,10 @@ void views_changed()
     compute_orbit_distance();
 }
 
+// Whether the mirror switch was given: stereo then keeps the mirror viewer
+// wherever the two switches stand on the line.
+bool mirror_switch = false;
+
 // Handles switch word argv[i]; returns the index of the last word used.
 int do_switch(int argc, char* argv[], int i)
 {
@@ -112,6 +117,11 @@ int do_switch(int argc, char* argv[], int i)
     switch (std::toupper(static_cast<unsigned char>(word[1]))) {
     case '1': rs232_port_adr = 0x3FC; break;
     case '2': rs232_port_adr = 0x2FC; break;
+    case '3':
+        // Stereo: shutter glasses, or the mirror viewer with M.
+        stereo_off = 0;
+        if (!mirror_switch) mirror = 0;
+        break;
     case 'A': default_depth_sort = 2; break;
     case 'P': default_depth_sort = 0; break;
     case 'G': use_parallel_glove = 1; break;
@@ -123,6 +133,7 @@ int do_switch(int argc, char* argv[], int i)
     case 'R': swap_eyes = 1; break;
     case 'M':
         mirror = 1;
+        mirror_switch = true;
         default_stereo.screen_distance = 200;
         default_stereo.screen_width = 120;
         default_stereo.screen_pixels = 160;
@@ -249,6 +260,7 @@ void set_progname(char* word)
 
 void viewer_args(int argc, char* argv[])
 {
+    mirror_switch = false;
     for (int i = 1; i < argc; ++i) {
         if (is_path_argument(argv[i])) {
             std::fprintf(stderr, "Reading '%s' as a file, not as a switch\n", argv[i]);
@@ -319,6 +331,8 @@ int viewer_main(int argc, char* argv[])
 
     // Switches and files, in order.
     viewer_args(argc, argv);
+    // Both eyes side by side on one page are meant for a mirror viewer.
+    if (!stereo_off && mirror) pc::set_stereo_viewer(pc::StereoViewer::mirror);
 
     // The glove hand.
     if (use_parallel_glove || use_serbox) load_hand();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "pc/host/rgb_picture.h"
 #include "pc/picture.h"
 
 namespace pc {
@@ -19,6 +20,8 @@ class Display {
 public:
     virtual ~Display() = default;
     virtual void present(const Picture& picture) = 0;
+    // A composed true-colour picture (stereo), at its own aspect.
+    virtual void present_rgb(const RgbPicture& picture) = 0;
 };
 
 // What the window system sends, read in one place: keys into the keyboard,

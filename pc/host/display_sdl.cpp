@@ -79,6 +79,9 @@ SdlDisplay::~SdlDisplay()
 void SdlDisplay::present(const Picture& pic)
 {
     if (!pic.graphics || pic.width <= 0) return;
+    aspect_w_ = 4;
+    aspect_h_ = 3;
+    pointer_width_ = pic.width;
     if (pic.width != width_ || pic.height != height_ || !page_ || whole_scale(pic.width, pic.height) != target_scale_)
         make_textures(pic.width, pic.height);
     if (!page_ || !target_) return;
@@ -97,14 +100,38 @@ void SdlDisplay::present(const Picture& pic)
         for (int x = 0; x < pic.width; ++x) row[x] = colours[src[x]];
     }
     SDL_UnlockTexture(page_);
-    SDL_SetRenderTarget(renderer_, target_);
-    SDL_RenderCopy(renderer_, page_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
+    draw();
+}
+
+void SdlDisplay::present_rgb(const RgbPicture& pic)
+{
+    if (pic.width <= 0 || pic.height <= 0 || pic.aspect_w <= 0 || pic.aspect_h <= 0) return;
+    aspect_w_ = pic.aspect_w;
+    aspect_h_ = pic.aspect_h;
+    pointer_width_ = pic.pointer_width > 0 ? pic.pointer_width : pic.width;
+    if (pic.width != width_ || pic.height != height_ || !page_ || whole_scale(pic.width, pic.height) != target_scale_)
+        make_textures(pic.width, pic.height);
+    if (!page_ || !target_) return;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(page_, nullptr, &pixels, &pitch) != 0) return;
+    for (int y = 0; y < pic.height; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch);
+        for (int x = 0; x < pic.width; ++x) {
+            const uint8_t* c = pic.at(x, y);
+            row[x] = 0xFF000000u | (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2];
+        }
+    }
+    SDL_UnlockTexture(page_);
     draw();
 }
 
 void SdlDisplay::draw()
 {
+    // The page texture, scaled up crisply, then smoothly into the window.
+    SDL_SetRenderTarget(renderer_, target_);
+    SDL_RenderCopy(renderer_, page_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     const SDL_Rect r = picture_rect();
@@ -145,10 +172,10 @@ SDL_Rect SdlDisplay::picture_rect() const
 {
     int ww = 0, wh = 0;
     SDL_GetRendererOutputSize(renderer_, &ww, &wh);
-    int w = ww, h = ww * 3 / 4;
+    int w = ww, h = ww * aspect_h_ / aspect_w_;
     if (h > wh) {
         h = wh;
-        w = wh * 4 / 3;
+        w = wh * aspect_w_ / aspect_h_;
     }
     return SDL_Rect{(ww - w) / 2, (wh - h) / 2, w, h};
 }
@@ -163,7 +190,9 @@ void SdlDisplay::to_picture(int wx, int wy, int* x, int* y) const
     const SDL_Rect r = picture_rect();
     const double px = (wx * sx - r.x) * width_ / std::max(1, r.w);
     const double py = (wy * sy - r.y) * height_ / std::max(1, r.h);
-    *x = std::clamp(static_cast<int>(px), 0, std::max(0, width_ - 1));
+    // A side-by-side pair points into the same screen from either half.
+    const int pw = std::max(1, pointer_width_);
+    *x = std::clamp(static_cast<int>(px), 0, std::max(0, width_ - 1)) % pw;
     *y = std::clamp(static_cast<int>(py), 0, std::max(0, height_ - 1));
 }
 

@@ -15,6 +15,7 @@ public:
     bool open(int scale, std::string* error);
     ~SdlDisplay() override;
     void present(const Picture& pic) override;
+    void present_rgb(const RgbPicture& pic) override;
 
     SDL_Window* window() const { return window_; }
     // The picture's size in pixels, as last presented.
@@ -39,6 +40,8 @@ private:
     bool fullscreen_ = false;
     int scale_ = 3;
     int target_scale_ = 1;
+    int aspect_w_ = 4, aspect_h_ = 3;  // of the picture shown
+    int pointer_width_ = 320;          // the pointer wraps here (one eye of a pair)
     int width_ = 0, height_ = 0;
 };
 

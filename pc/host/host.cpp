@@ -26,6 +26,7 @@
 #include "pc/host/serial_open.h"
 #include "pc/host/signals.h"
 #include "pc/host/snapshot.h"
+#include "pc/host/stereo.h"
 #include "pc/host/terminal.h"
 #include "pc/machine.h"
 #include "pc/power_glove.h"
@@ -57,6 +58,7 @@ struct Host::Impl {
     Picture next;
     bool shown_valid = false;
     uint64_t shown_changes = 0;
+    StereoScreen screen;  // the monitor's picture at each retrace, composed in stereo
     bool noted_headless = false;
     uint64_t first_close = 0;
     bool close_pending = false;
@@ -75,7 +77,7 @@ struct Host::Impl {
     std::vector<struct pollfd> fds;
     std::vector<FdLine*> fd_lines;
 
-    Impl(Machine& m, const Settings& s) : machine(m), settings(s) {}
+    Impl(Machine& m, const Settings& s) : machine(m), settings(s), screen(s.stereo) {}
 
     // Everything the host's sources have, without waiting. The window
     // system is asked when its descriptor said so (`window_ready`), after a
@@ -221,7 +223,7 @@ struct Host::Impl {
     bool snap(const std::string& path)
     {
         std::string error;
-        if (!write_picture(machine.vga().picture(true), path, &error)) {
+        if (!screen.snap(machine.vga(), path, &error)) {
             std::fprintf(stderr, "deskvr: snap %s: %s\n", path.c_str(), error.c_str());
             return false;
         }
@@ -283,12 +285,24 @@ void Host::key_taken() { impl_->run_script(ScriptRunner::Event::key_taken); }
 
 void Host::mouse_read() { impl_->run_script(ScriptRunner::Event::mouse_read); }
 
-bool Host::wants_frames() const { return impl_->display && impl_->graphics; }
+// Frames are wanted by a window, and by the stereo composer, which keeps the
+// eye pictures for snapshots even headless.
+bool Host::wants_frames() const
+{
+    return impl_->graphics && (impl_->display || settings_.stereo != Settings::Stereo::alternate);
+}
 
 void Host::frame()
 {
     Impl& d = *impl_;
-    if (!d.display || !d.graphics) return;
+    if (!d.graphics) return;
+    if (d.screen.in_stereo()) {
+        d.screen.retrace(d.machine.vga(), d.display.get());
+        d.shown_valid = false;
+        d.presented = d.display != nullptr;
+        return;
+    }
+    if (!d.display) return;
     // Only a picture that changed is shown again: an idle program's window
     // costs next to nothing.
     Vga& vga = d.machine.vga();

@@ -71,6 +71,12 @@ Settings Settings::parse(const char* (*lookup)(const char* name))
         else if (!std::strcmp(v, "virtual")) s.clock = Clock::virtual_time;
         else complain("DESKVR_CLOCK", v, "not 'real' or 'virtual'; choosing by itself");
     }
+    if (const char* v = lookup("DESKVR_STEREO"); v && *v) {
+        if (!std::strcmp(v, "alternate")) s.stereo = Stereo::alternate;
+        else if (!std::strcmp(v, "anaglyph")) s.stereo = Stereo::anaglyph;
+        else if (!std::strcmp(v, "sbs")) s.stereo = Stereo::sbs;
+        else complain("DESKVR_STEREO", v, "not alternate, anaglyph or sbs; using anaglyph");
+    }
     return s;
 }
 

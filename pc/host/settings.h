@@ -16,6 +16,10 @@ struct Settings {
     double timeout_s = 0;                     // 0: no watchdog
     enum class Clock { automatic, real, virtual_time };
     Clock clock = Clock::automatic;           // DESKVR_CLOCK
+    // How the window and PNG snapshots show a stereo program: the monitor's
+    // pictures as they come (for shutter glasses), red-cyan, or side by side.
+    enum class Stereo { alternate, anaglyph, sbs };
+    Stereo stereo = Stereo::anaglyph;
 
     // Reads the variables; each value that cannot be used is reported on the
     // error stream in one line naming the variable, and the default stays.

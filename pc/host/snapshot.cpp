@@ -113,6 +113,79 @@ bool write_png(const Picture& pic, const std::string& path, std::string* error)
     return true;
 }
 
+bool write_png_rgb(const RgbPicture& pic, const std::string& path, std::string* error)
+{
+    if (pic.width <= 0 || pic.height <= 0 || pic.rgb.size() != static_cast<size_t>(pic.width) * pic.height * 3) {
+        *error = "no picture to write";
+        return false;
+    }
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
+    if (!f) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, &info);
+        *error = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        *error = "PNG encoding failed";
+        return false;
+    }
+    png_init_io(png, f.get());
+    png_set_IHDR(png, info, static_cast<png_uint_32>(pic.width), static_cast<png_uint_32>(pic.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < pic.height; ++y)
+        png_write_row(png, const_cast<png_bytep>(&pic.rgb[static_cast<size_t>(y) * pic.width * 3]));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fflush(f.get()) != 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool read_png_rgb(const std::string& path, RgbPicture* pic, std::string* error)
+{
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    if (!f) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        *error = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        *error = "not a readable PNG file";
+        return false;
+    }
+    png_init_io(png, f.get());
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        *error = "not an 8-bit RGB PNG";
+        return false;
+    }
+    pic->width = static_cast<int>(png_get_image_width(png, info));
+    pic->height = static_cast<int>(png_get_image_height(png, info));
+    pic->rgb.assign(static_cast<size_t>(pic->width) * pic->height * 3, 0);
+    for (int y = 0; y < pic->height; ++y)
+        png_read_row(png, &pic->rgb[static_cast<size_t>(y) * pic->width * 3], nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
 bool write_picture(const Picture& pic, const std::string& path, std::string* error)
 {
     if (!pic.graphics || pic.pixels.empty()) {

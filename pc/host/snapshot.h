@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/rgb_picture.h"
 #include "pc/picture.h"
 
 namespace pc {
@@ -18,5 +19,9 @@ bool write_png(const Picture& picture, const std::string& path, std::string* err
 // Reads an 8-bit indexed PNG (as write_png makes them) back: pixels and
 // palette (in 6-bit DAC values). For tests and tools.
 bool read_png(const std::string& path, Picture* picture, std::string* error);
+
+// True-colour PNG (composed stereo pictures), and its reader for tests.
+bool write_png_rgb(const RgbPicture& picture, const std::string& path, std::string* error);
+bool read_png_rgb(const std::string& path, RgbPicture* picture, std::string* error);
 
 }  // namespace pc

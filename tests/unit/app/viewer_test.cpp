@@ -142,6 +142,28 @@ TEST_F(CommandLine, FlagSwitches)
     EXPECT_EQ(mirror, 1);
 }
 
+TEST_F(CommandLine, StereoSwitchChoosesGlassesOrTheMirrorViewer)
+{
+    const struct {
+        std::vector<std::string> words;
+        int stereo_off, mirror;
+    } cases[] = {
+        {{"-3"}, 0, 0},             // shutter glasses
+        {{"/3", "-m"}, 0, 1},       // the mirror viewer
+        {{"-M", "-3"}, 0, 1},       // in either order
+        {{"-3", "-o"}, 1, 1},       // stereo off again
+        {{"-o", "-3"}, 0, 0},
+        {{"-3x"}, 0, 0},            // only the second character counts
+        {{"-m"}, 1, 1},             // the mirror switch alone stays mono
+    };
+    for (const auto& c : cases) {
+        stereo_off = mirror = 1;
+        EXPECT_EQ(args(c.words), "") << c.words[0];
+        EXPECT_EQ(stereo_off, c.stereo_off) << c.words[0] << " " << c.words.size();
+        EXPECT_EQ(mirror, c.mirror) << c.words[0] << " " << c.words.size();
+    }
+}
+
 TEST_F(CommandLine, ValueSwitchesTakeTheNextWord)
 {
     EXPECT_EQ(args({"-c", "500", "-E", "62"}), "");  // the values are not file names

@@ -176,6 +176,48 @@ TEST_F(TimerInterrupt, GlassesOnlyRunAtTheFramePeriodWithTheDividerKept)
     EXPECT_EQ(glove_calls.load(), 0);
 }
 
+TEST_F(TimerInterrupt, GlassesLineTogglesOncePerEyeSwitchAtTheFrameDivider)
+{
+    struct Case {
+        SG_ROUTINE glove;
+        uint16_t rate;
+    } cases[] = {{nullptr, 0}, {count_glove, 6500}};  // glasses alone; glasses and glove
+    rs232_port_adr = 0x2FC;
+    left_page = 0;
+    right_page = 2;
+    for (const Case& c : cases) {
+        mask_timer();
+        init_SG_interrupt(switch_sega, c.glove, c.rate);
+        const int divider = sg_frame_divider();
+        EXPECT_EQ(divider, 2) << "the start value, or 16945 / 6500 at 70 Hz";
+        for (int i = 0; i < 20; ++i) interrupt();
+        uint8_t line = pc::in8(0x2FC);
+        int since = -1;  // interrupts since the last change
+        std::vector<int> gaps;
+        for (int i = 0; i < 8 * divider; ++i) {
+            interrupt();
+            ++since;
+            const uint8_t now = pc::in8(0x2FC);
+            if (now == line) continue;
+            // Each change is one eye switch: the other eye's value, its page shown.
+            EXPECT_EQ(now, line == 3 ? 1 : 3);
+            EXPECT_EQ(pc::Machine::get().vga().start_register(), (now == 3 ? left_page : right_page) * 16000);
+            if (since >= 0 && gaps.size() < 100) gaps.push_back(since + 1);
+            since = -1;
+            line = now;
+        }
+        // The first change comes at an unknown place in the pattern; after it
+        // the line changes on every divider-th interrupt.
+        ASSERT_GE(gaps.size(), 7u);
+        for (size_t g = 1; g < gaps.size(); ++g) EXPECT_EQ(gaps[g], divider) << "switch " << g;
+        stop_timer();
+        unmask_timer();
+    }
+    rs232_port_adr = 0x3FC;
+    left_page = 0;
+    right_page = 1;
+}
+
 TEST_F(TimerInterrupt, GloveOnlyIsCalledOnEveryInterruptWithoutFrameSteps)
 {
     init_SG_interrupt(nullptr, count_glove, 6500);
