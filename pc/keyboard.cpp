@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 namespace pc {
 
@@ -103,6 +102,18 @@ uint16_t char_key_code(char c, uint8_t modifiers)
     return static_cast<uint16_t>((sc << 8) | static_cast<uint8_t>(c));
 }
 
+namespace {
+
+// Key names compare without regard to case ("esc", "ESC", "Esc").
+bool same_name(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
+
+}  // namespace
+
 uint16_t named_key_code(const char* name, uint8_t modifiers)
 {
     const bool ctrl = modifiers & shift_ctrl, alt = modifiers & shift_alt,
@@ -119,7 +130,7 @@ uint16_t named_key_code(const char* name, uint8_t modifiers)
         {"Ins", scan::ins, 0, 0x92},               {"Del", scan::del, 0, 0x93},
     };
     for (const Named& n : named) {
-        if (strcasecmp(n.name, name) != 0) continue;
+        if (!same_name(n.name, name)) continue;
         if (ctrl) {
             if (n.ch == 13) return static_cast<uint16_t>((n.scan << 8) | 10);
             if (n.ch == 8) return static_cast<uint16_t>((n.scan << 8) | 0x7F);

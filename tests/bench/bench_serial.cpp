@@ -1,7 +1,8 @@
 // The glove link at work: samples read from the simulated box at 19200 bit/s
-// the way the programs read them (one request always outstanding), and the
-// host CPU the whole PC spends meanwhile (all threads: program, interrupt
-// delivery, UART, box).
+// the way the programs read them (one request always outstanding). In
+// virtual time: samples per second of the machine's clock, against the
+// wire's limit of 193 (request, the box's 1 ms, seven bytes back). In real
+// time: the same with the host CPU the PC spends meanwhile.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -40,8 +41,12 @@ void open_box()
 void BM_SerboxSamples(benchmark::State& state)
 {
     open_box();
+    pc::Machine& m = pc::Machine::get();
+    const bool real = state.range(1) != 0;
+    m.set_pace(real ? pc::Timeline::Pace::real : pc::Timeline::Pace::virtual_time);
     const unsigned work_ms = static_cast<unsigned>(state.range(0));
     int64_t failed = 0;
+    const uint64_t emulated0 = m.clock().now();
     const double wall0 = seconds(CLOCK_MONOTONIC), cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state) {
         int8_t x, y, z, r, f, k;
@@ -54,10 +59,61 @@ void BM_SerboxSamples(benchmark::State& state)
         benchmark::DoNotOptimize(x);
     }
     const double wall = seconds(CLOCK_MONOTONIC) - wall0, cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-    state.counters["samples_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) / wall);
-    state.counters["host_cpu_pct"] = benchmark::Counter(100.0 * cpu / wall);
+    const double emulated = static_cast<double>(m.clock().now() - emulated0) * 1e-9;
+    state.counters["samples_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) / emulated);
+    if (real) state.counters["host_cpu_pct"] = benchmark::Counter(100.0 * cpu / wall);
     state.counters["failed_reads"] = benchmark::Counter(static_cast<double>(failed));
+    m.set_pace(pc::Timeline::Pace::virtual_time);
 }
-BENCHMARK(BM_SerboxSamples)->Arg(0)->Arg(10)->UseRealTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
+// Arguments: milliseconds of work per sample, real time (1) or virtual (0).
+BENCHMARK(BM_SerboxSamples)
+    ->Args({0, 0})
+    ->Args({10, 0})
+    ->Args({0, 1})
+    ->Args({10, 1})
+    ->UseRealTime()
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMillisecond);
+
+// The box alone, read by a program that polls the UART's line status for
+// every byte (no interrupt, no millisecond waits): how close a sample comes
+// to the wire's limit, on the machine's clock.
+void BM_SerboxWire(benchmark::State& state)
+{
+    pc::Machine& m = pc::Machine::get();
+    m.set_pace(pc::Timeline::Pace::virtual_time);
+    pc::Uart& com = pc::com_port(0);
+    com.connect(std::make_unique<pc::SerboxLine>(pc::GloveSim(pc::GloveSim::Kind::wave), m.clock()));
+    com.reset();
+    const uint16_t base = 0x3F8;
+    pc::out8(base + 3, 0x80);
+    pc::out16(base, 6);        // 19200 bit/s
+    pc::out8(base + 3, 0x03);  // 8N1
+    pc::out8(base + 4, 0x03);  // DTR, RTS; no OUT2: no interrupt
+    auto send = [&](uint8_t b) {
+        while (!(pc::in8(base + 5) & 0x20)) {
+        }
+        pc::out8(base, b);
+    };
+    for (uint8_t b : {uint8_t{0x1B}, uint8_t{0x0A}, uint8_t{'D'}, uint8_t{'0'}, uint8_t{0x0A}}) send(b);
+    while (pc::in8(base + 5) & 0x01) (void)pc::in8(base);
+    const uint64_t t0 = m.clock().now();
+    int64_t bad = 0;
+    for (auto _ : state) {
+        send('A');
+        uint8_t packet[7];
+        for (uint8_t& b : packet) {
+            while (!(pc::in8(base + 5) & 0x01)) {
+            }
+            b = pc::in8(base);
+        }
+        if (packet[0] != 0xA0) ++bad;
+    }
+    const double emulated = static_cast<double>(m.clock().now() - t0) * 1e-9;
+    state.counters["samples_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) / emulated);
+    state.counters["bad_packets"] = benchmark::Counter(static_cast<double>(bad));
+    com.connect(nullptr);
+}
+BENCHMARK(BM_SerboxWire)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

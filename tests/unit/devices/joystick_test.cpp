@@ -69,7 +69,11 @@ TEST_F(Joystick, SecondStickIsTimedOnItsOwnBits)
     ASSERT_EQ(joystick_read(&joy), 1);
     EXPECT_LT(joy.x, unanswered);
     EXPECT_LT(joy.y, unanswered);
-    EXPECT_LE(joy.x, joy.y) << "x runs out at the left end long before y at the bottom";
+    // One read of the port takes a bus cycle (1 us) of the machine's clock:
+    // the counts are the one-shots' times, 24 us at the left end and 1124 us
+    // at the bottom, less the reads before the loop.
+    EXPECT_NEAR(joy.x, 24, 3);
+    EXPECT_NEAR(joy.y, 1124, 3);
     joy.port = 0;
     ASSERT_EQ(joystick_read(&joy), 1);
     EXPECT_EQ(joy.x, unanswered);
@@ -122,12 +126,10 @@ TEST_F(Joystick, CalibrationTakesTheSpanBetweenTwoCorners)
         joy.cenx = static_cast<int16_t>(unanswered - x);
         joy.ceny = static_cast<int16_t>(unanswered - y);
         game_port().set_stick(1, true, 0, 0, 1);
-        std::thread release([] {
-            pc::delay_ms(200);
-            game_port().set_stick(1, true, 0, 0, 0);
-        });
+        // The button comes up 200 ms later, on the machine's clock.
+        static pc::Event release{[](void*, uint64_t) { game_port().set_stick(1, true, 0, 0, 0); }, nullptr};
+        pc::Machine::get().clock().schedule(release, pc::Machine::get().clock().now() + 200'000'000);
         joystick_scale(&joy, n);
-        release.join();
         EXPECT_EQ(joy.scale, 100) << "the scale is back after the point";
     };
     corner(0, 40, 10);
