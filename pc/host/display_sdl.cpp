@@ -79,49 +79,43 @@ SdlDisplay::~SdlDisplay()
 void SdlDisplay::present(const Picture& pic)
 {
     if (!pic.graphics || pic.width <= 0) return;
-    aspect_w_ = 4;
-    aspect_h_ = 3;
-    pointer_width_ = pic.width;
-    if (pic.width != width_ || pic.height != height_ || !page_ || whole_scale(pic.width, pic.height) != target_scale_)
-        make_textures(pic.width, pic.height);
-    if (!page_ || !target_) return;
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(page_, nullptr, &pixels, &pitch) != 0) return;
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i) {
         auto eight = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
         colours[i] = 0xFF000000u | (eight(pic.palette[i * 3]) << 16) | (eight(pic.palette[i * 3 + 1]) << 8) |
                      eight(pic.palette[i * 3 + 2]);
     }
-    for (int y = 0; y < pic.height; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch);
+    show(pic.width, pic.height, 4, 3, pic.width, [&](int y, uint32_t* row) {
         const uint8_t* src = &pic.pixels[static_cast<size_t>(y) * pic.width];
         for (int x = 0; x < pic.width; ++x) row[x] = colours[src[x]];
-    }
-    SDL_UnlockTexture(page_);
-    draw();
+    });
 }
 
 void SdlDisplay::present_rgb(const RgbPicture& pic)
 {
     if (pic.width <= 0 || pic.height <= 0 || pic.aspect_w <= 0 || pic.aspect_h <= 0) return;
-    aspect_w_ = pic.aspect_w;
-    aspect_h_ = pic.aspect_h;
-    pointer_width_ = pic.pointer_width > 0 ? pic.pointer_width : pic.width;
-    if (pic.width != width_ || pic.height != height_ || !page_ || whole_scale(pic.width, pic.height) != target_scale_)
-        make_textures(pic.width, pic.height);
+    show(pic.width, pic.height, pic.aspect_w, pic.aspect_h, pic.pointer_width > 0 ? pic.pointer_width : pic.width,
+         [&](int y, uint32_t* row) {
+             for (int x = 0; x < pic.width; ++x) {
+                 const uint8_t* c = pic.at(x, y);
+                 row[x] = 0xFF000000u | (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2];
+             }
+         });
+}
+
+void SdlDisplay::show(int w, int h, int aspect_w, int aspect_h, int pointer_width,
+                      const std::function<void(int y, uint32_t* row)>& row_of)
+{
+    aspect_w_ = aspect_w;
+    aspect_h_ = aspect_h;
+    pointer_width_ = pointer_width;
+    if (w != width_ || h != height_ || !page_ || whole_scale(w, h) != target_scale_) make_textures(w, h);
     if (!page_ || !target_) return;
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(page_, nullptr, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < pic.height; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch);
-        for (int x = 0; x < pic.width; ++x) {
-            const uint8_t* c = pic.at(x, y);
-            row[x] = 0xFF000000u | (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2];
-        }
-    }
+    for (int y = 0; y < h; ++y)
+        row_of(y, reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch));
     SDL_UnlockTexture(page_);
     draw();
 }

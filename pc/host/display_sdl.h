@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <string>
 
 #include "pc/host/display.h"
@@ -29,6 +30,9 @@ public:
 
 private:
     void make_textures(int w, int h);
+    // Fills the page texture a row at a time (ARGB) and shows it.
+    void show(int w, int h, int aspect_w, int aspect_h, int pointer_width,
+              const std::function<void(int y, uint32_t* row)>& row_of);
     int whole_scale(int w, int h) const;
     void draw();
 

@@ -16,6 +16,7 @@
 #include "run.h"
 #include "pc/host/snapshot.h"
 #include "pc/pc.h"
+#include "tests/glyphs.h"
 
 namespace {
 
@@ -62,17 +63,6 @@ pc::Picture picture(const std::string& path)
 // panel colour 4); 0 when the cell is not panel text.
 char cell(const pc::Picture& p, int x, int y)
 {
-    // A glyph's eight rows, top row in the high byte.
-    static const std::map<uint64_t, char> glyphs = [] {
-        std::map<uint64_t, char> m;
-        for (int c = 32; c < 127; ++c) {
-            const uint8_t* g = pc::bios_font8x8(static_cast<uint8_t>(c));
-            uint64_t key = 0;
-            for (int r = 0; r < 8; ++r) key = key << 8 | g[r];
-            m.emplace(key, static_cast<char>(c));
-        }
-        return m;
-    }();
     if (x < 0 || x + 8 > p.width || y < 0 || y + 8 > p.height) return 0;
     uint64_t bits = 0;
     for (int r = 0; r < 8; ++r)
@@ -81,8 +71,7 @@ char cell(const pc::Picture& p, int x, int y)
             if (v == 14) bits |= uint64_t{0x80} >> c << (8 * (7 - r));
             else if (v != 4) return 0;
         }
-    const auto it = glyphs.find(bits);
-    return it == glyphs.end() ? 0 : it->second;
+    return test_glyphs::char_of(bits, 0);
 }
 
 // The text of the message panel in the middle of the picture.

@@ -28,6 +28,7 @@
 #include "demo/world/segio.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "tests/glyphs.h"
 
 namespace cmdtest {
 
@@ -58,17 +59,6 @@ constexpr char not_panel = '\x01', unknown_glyph = '\x02';
 // panel colour; not_panel or unknown_glyph otherwise.
 inline char cell_char(int page, int x, int y)
 {
-    // A glyph's eight rows, top row in the high byte.
-    static const std::map<uint64_t, char> glyphs = [] {
-        std::map<uint64_t, char> m;
-        for (int c = 32; c < 127; ++c) {
-            const uint8_t* g = pc::bios_font8x8(static_cast<uint8_t>(c));
-            uint64_t key = 0;
-            for (int r = 0; r < 8; ++r) key = key << 8 | g[r];
-            m.emplace(key, static_cast<char>(c));
-        }
-        return m;
-    }();
     if (x < 0 || x > 312 || y < 0 || y > 192) return not_panel;
     uint64_t bits = 0;
     for (int r = 0; r < 8; ++r)
@@ -77,8 +67,7 @@ inline char cell_char(int page, int x, int y)
             if (p == text_color) bits |= uint64_t{0x80} >> c << (8 * (7 - r));
             else if (p != panel_color) return not_panel;
         }
-    const auto it = glyphs.find(bits);
-    return it == glyphs.end() ? unknown_glyph : it->second;
+    return test_glyphs::char_of(bits, unknown_glyph);
 }
 
 // n characters of panel text from (x, y).
