@@ -59,6 +59,7 @@ public:
         if (d == &pit_ && clock_.pace() == Timeline::Pace::real) bus_wait();
         const uint8_t v = d->in(port);
         after_device_access();
+        if ((port & 7) == Uart::lsr && (d == &com_[0] || d == &com_[1])) line_status_poll(d == &com_[1], v);
         return v;
     }
     void out8(uint16_t port, uint8_t value)
@@ -147,6 +148,13 @@ private:
     void deliver_interrupts();
     void bus_wait();
     uint8_t retrace_status();
+    // A line status read that found what the last one found: the status
+    // changes only when a byte is done on the wire, an event.
+    void line_status_poll(int port, uint8_t value)
+    {
+        if (value == last_line_status_[port]) poll_idle();
+        last_line_status_[port] = value;
+    }
     static void retrace_start(void* self, uint64_t at);
 
     void video_service(Regs& regs);
@@ -176,6 +184,7 @@ private:
     uint64_t host_base_ = 0;
     uint64_t last_poll_ = 0;
     uint8_t last_retrace_ = 0xFF;
+    std::array<uint8_t, 2> last_line_status_{0xFF, 0xFF};
 
     uint32_t ticks_ = 0;
     int video_mode_ = 3;
