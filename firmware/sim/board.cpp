@@ -53,6 +53,7 @@ std::unique_ptr<Board> Board::load(const std::string& elf, std::function<pc::Glo
     }
     std::unique_ptr<Board> b(new Board());
     b->sample_ = std::move(sample);
+    b->plug_glove();
     b->avr_ = avr_make_mcu_by_name("atmega328p");
     if (!b->avr_) {
         *error = "simavr has no atmega328p";
@@ -137,12 +138,19 @@ void Board::pin_changed(avr_irq_t* irq, uint32_t value, void* self)
     if ((lines & 2) && !(b->out_lines_ & 2)) ++b->latches_;
     b->out_lines_ = lines;
     if (b->recording_) b->edges_.push_back({b->now_ns(), lines});
-    b->glove_.data(lines);
+    if (b->line_ == GloveLine::glove) b->glove_->data(lines);
     b->update_data_pin();
+}
+
+void Board::plug_glove()
+{
+    glove_ = std::make_unique<pc::PowerGlove>([this] { return sample_(); }, [this] { return now_ns(); });
+    glove_->data(out_lines_);
 }
 
 void Board::set_glove_line(GloveLine line)
 {
+    if (line == GloveLine::glove && line_ != GloveLine::glove) plug_glove();
     line_ = line;
     update_data_pin();
 }
@@ -150,7 +158,7 @@ void Board::set_glove_line(GloveLine line)
 void Board::update_data_pin()
 {
     int level = 1;
-    if (line_ == GloveLine::glove) level = (glove_.status() & 0x10) ? 1 : 0;
+    if (line_ == GloveLine::glove) level = (glove_->status() & 0x10) ? 1 : 0;
     else if (line_ == GloveLine::stuck_low) level = 0;
     if (level == data_level_) return;
     data_level_ = level;

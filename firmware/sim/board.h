@@ -56,8 +56,10 @@ public:
     void send(uint8_t byte) { send(std::vector<uint8_t>{byte}); }
     void on_byte(ByteSink sink) { sink_ = std::move(sink); }
 
+    // Plugging the glove in again gives a new, sleeping glove.
     void set_glove_line(GloveLine line);
-    bool glove_high_resolution() const { return glove_.high_resolution(); }
+    // A glove plugged in (again) is asleep until the board wakes it.
+    bool glove_high_resolution() const { return glove_->high_resolution(); }
 
     // Changes of the two output lines, for checking the glove's timing:
     // bit 0 the clock, bit 1 the latch. Recorded while enabled.
@@ -79,6 +81,7 @@ private:
     static uint64_t feed_timer(avr_t* avr, uint64_t when, void* self);
     void update_data_pin();
     void fix_uart_timing();
+    void plug_glove();
     void schedule_feed();
 
     avr_t* avr_ = nullptr;
@@ -86,7 +89,7 @@ private:
     avr_irq_t* uart_in_ = nullptr;
     avr_irq_t* data_pin_ = nullptr;
     std::function<pc::GloveBytes()> sample_;
-    pc::PowerGlove glove_{[this] { return sample_(); }, [this] { return now_ns(); }};
+    std::unique_ptr<pc::PowerGlove> glove_;
     GloveLine line_ = GloveLine::glove;
     uint8_t out_lines_ = 0;
     int data_level_ = -1;
