@@ -44,6 +44,19 @@ bool BoxProtocol::feed(uint8_t byte)
     return false;
 }
 
+void BoxGlove::heard(const GloveSample& g, uint64_t t_ns)
+{
+    last_ = g;
+    heard_at_ = t_ns;
+}
+
+GloveSample BoxGlove::answer(uint64_t t_ns) const
+{
+    GloveSample g = last_;
+    if (t_ns > heard_at_ + box_glove_lost_ns) g.keys = 0xFF;
+    return g;
+}
+
 std::array<uint8_t, 7> box_packet(const GloveSample& g)
 {
     return {box_packet_header,           static_cast<uint8_t>(g.x),       static_cast<uint8_t>(g.y),

@@ -43,6 +43,25 @@ private:
     bool overlong_ = false;
 };
 
+// What a box answers with when its glove falls silent (unplugged, or it
+// stops sending packets): the glove's newest sample while it answers; once
+// it has been silent for box_glove_lost_ns, the last sample it gave with no
+// key held (keys 0xFF); all zero with no key before the first. The box goes
+// on answering every request either way.
+constexpr uint64_t box_glove_lost_ns = 100'000'000;
+
+class BoxGlove {
+public:
+    // The glove gave sample `g` at `t_ns`.
+    void heard(const GloveSample& g, uint64_t t_ns);
+    // The sample a packet sent at `t_ns` carries.
+    GloveSample answer(uint64_t t_ns) const;
+
+private:
+    GloveSample last_{};
+    uint64_t heard_at_ = 0;
+};
+
 // The packet for one sample: 0xA0, x, y, z, rot, fingers, keys.
 std::array<uint8_t, 7> box_packet(const GloveSample& g);
 

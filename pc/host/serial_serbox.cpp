@@ -44,11 +44,13 @@ void SerboxLine::transmit(uint8_t byte)
         if (stopping_) return;
         heard_.clear();
         reframe(&byte, 1, port_, box_line(), &heard_);
-        for (uint8_t b : heard_)
+        for (uint8_t b : heard_) {
             if (protocol_.feed(b)) {
                 answers_.push_back(now_ns() + box_processing_ns);
                 asked = true;
             }
+            if (protocol_.mode() < 0) answers_.clear();  // ESC LF drops requests not yet answered
+        }
     }
     if (asked) wake_.notify_all();
 }
@@ -68,7 +70,8 @@ void SerboxLine::run()
             continue;
         }
         answers_.pop_front();
-        const auto packet = box_packet(glove_.sample(now));
+        if (glove_.present()) box_glove_.heard(glove_.sample(now), now);
+        const auto packet = box_packet(box_glove_.answer(now));
         wire.clear();
         reframe(packet.data(), packet.size(), box_line(), port_, &wire);
         LineReceiver* receiver = receiver_;
