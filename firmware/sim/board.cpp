@@ -191,8 +191,9 @@ void Board::uart_xon(avr_irq_t*, uint32_t, void* self)
 
 void Board::uart_xoff(avr_irq_t*, uint32_t, void* self) { static_cast<Board*>(self)->xoff_ = true; }
 
-void Board::send(const std::vector<uint8_t>& bytes)
+void Board::send(const std::vector<uint8_t>& bytes, uint64_t not_before_ns)
 {
+    next_feed_cycle_ = std::max<uint64_t>(next_feed_cycle_, not_before_ns * cpu_hz / 1'000'000'000ull);
     input_.insert(input_.end(), bytes.begin(), bytes.end());
     schedule_feed();
 }

@@ -51,9 +51,10 @@ public:
     bool run_until(uint64_t t_ns, std::string* error = nullptr);
     bool run_for(uint64_t ns, std::string* error = nullptr) { return run_until(now_ns() + ns, error); }
 
-    // Bytes from the host, put on the wire one after the other.
-    void send(const std::vector<uint8_t>& bytes);
-    void send(uint8_t byte) { send(std::vector<uint8_t>{byte}); }
+    // Bytes from the host, put on the wire one after the other, the first
+    // not before `not_before_ns`.
+    void send(const std::vector<uint8_t>& bytes, uint64_t not_before_ns = 0);
+    void send(uint8_t byte, uint64_t not_before_ns = 0) { send(std::vector<uint8_t>{byte}, not_before_ns); }
     void on_byte(ByteSink sink) { sink_ = std::move(sink); }
 
     // Plugging the glove in again gives a new, sleeping glove.
