@@ -18,6 +18,10 @@ extern "C" {
 #include <cstring>
 #include <sys/stat.h>
 
+// simavr keeps some of what a simulated chip allocates (its interrupt lines
+// among them) to the end of the process; not a leak of this program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsimavr.so\n"; }
+
 namespace board {
 
 namespace {
@@ -27,6 +31,17 @@ constexpr uint64_t cycles_per_byte = Board::byte_ns * Board::cpu_hz / 1'000'000'
 
 // The board sleeps in simulated time only; the caller paces it.
 void no_host_sleep(avr_t*, avr_cycle_count_t) {}
+
+// The loader's copies, once the simulated chip holds the program.
+void free_firmware(elf_firmware_t* fw)
+{
+    std::free(fw->flash);
+    std::free(fw->eeprom);
+    std::free(fw->fuse);
+    std::free(fw->lockbits);
+    for (uint32_t i = 0; i < fw->symbolcount; ++i) std::free(fw->symbol[i]);
+    std::free(fw->symbol);
+}
 
 // Only simavr's errors reach the error stream; its notes on loading do not.
 void quiet_logger(avr_t*, const int level, const char* format, va_list ap)
@@ -48,6 +63,7 @@ std::unique_ptr<Board> Board::load(const std::string& elf, std::function<pc::Glo
     avr_global_logger_set(quiet_logger);
     elf_firmware_t fw{};
     if (elf_read_firmware(elf.c_str(), &fw) != 0 || fw.flashsize == 0) {
+        free_firmware(&fw);
         *error = elf + ": not a firmware ELF file";
         return nullptr;
     }
@@ -65,6 +81,7 @@ std::unique_ptr<Board> Board::load(const std::string& elf, std::function<pc::Glo
     std::strcpy(fw.mmcu, "atmega328p");
     fw.frequency = cpu_hz;
     avr_load_firmware(b->avr_, &fw);
+    free_firmware(&fw);
     b->avr_->sleep = no_host_sleep;
 
     // No echo of the UART on standard output, no host sleeps while the
