@@ -139,14 +139,15 @@ int main(int argc, char** argv)
     std::array<uint8_t, 7> packet{};
     size_t in_packet = 0;
     uint64_t packets = 0, latency_sum = 0, latency_n = 0, latency_min = UINT64_MAX, latency_max = 0;
-    uint64_t header_latches = 0;
+    uint64_t header_latches = 0, first_ns = 0, last_ns = 0;
     b->on_byte([&](uint8_t byte, uint64_t end_ns) {
         if (write(master, &byte, 1) != 1) { /* nobody reading: the byte is lost, as on a wire */ }
         if (in_packet == 0) header_latches = bp->latch_pulses();
         packet[in_packet++] = byte;
         if (in_packet < packet.size()) return;
         in_packet = 0;
-        ++packets;
+        if (!packets++) first_ns = end_ns;
+        last_ns = end_ns;
         // The newest sample read completely (header and eight bytes latched)
         // before the packet began, if it is the one the packet carries.
         for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
@@ -192,9 +193,12 @@ int main(int argc, char** argv)
     }
     const double board_s = static_cast<double>(b->now_ns()) / 1e9;
     const double host_s = static_cast<double>(host_ns() - start) / 1e9;
-    std::printf("boardsim: %llu packets in %.2f s of board time (%.2f s on the host), %.1f a second\n",
-                static_cast<unsigned long long>(packets), board_s, host_s,
-                board_s > 0 ? static_cast<double>(packets) / board_s : 0.0);
+    std::printf("boardsim: %llu packets in %.2f s of board time (%.2f s on the host)", static_cast<unsigned long long>(packets),
+                board_s, host_s);
+    if (packets > 1)
+        std::printf(", %.1f a second from the first to the last",
+                    static_cast<double>(packets - 1) / (static_cast<double>(last_ns - first_ns) / 1e9));
+    std::printf("\n");
     if (latency_n)
         std::printf("boardsim: glove latch to the packet's last byte: %.2f ms on average, %.2f to %.2f ms\n",
                     static_cast<double>(latency_sum) / static_cast<double>(latency_n) / 1e6,
