@@ -72,6 +72,7 @@ std::unique_ptr<Board> Board::load(const std::string& elf, std::function<pc::Glo
     b->plug_glove();
     b->avr_ = avr_make_mcu_by_name("atmega328p");
     if (!b->avr_) {
+        free_firmware(&fw);
         *error = "simavr has no atmega328p";
         return nullptr;
     }
