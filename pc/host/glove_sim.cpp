@@ -117,6 +117,7 @@ GloveSim GloveSim::from_samples(std::vector<GloveSample> samples)
 GloveSim GloveSim::from_setting(const std::string& setting, const char* variable)
 {
     if (setting == "still") return GloveSim(Kind::still);
+    if (setting == "none") return GloveSim(Kind::none);
     if (setting.rfind("file:", 0) != 0) return GloveSim(Kind::wave);
     const std::string path = setting.substr(5);
     const std::string shown = excerpt(setting);
@@ -166,6 +167,8 @@ GloveSim GloveSim::from_setting(const std::string& setting, const char* variable
     return from_samples(std::move(samples));
 }
 
+bool GloveSim::present() const { return kind_ != Kind::none || (override_ && override_()); }
+
 GloveSample GloveSim::sample(uint64_t t_ns) const
 {
     if (override_)
@@ -176,6 +179,7 @@ GloveSample GloveSim::sample(uint64_t t_ns) const
         if (!samples_.empty()) return samples_[(t_ns / file_line_ns) % samples_.size()];
         return GloveSample{};
     case Kind::still:
+    case Kind::none:
     default: return GloveSample{};
     }
 }

@@ -16,7 +16,7 @@ namespace pc {
 
 class GloveSim {
 public:
-    enum class Kind { wave, still, file };
+    enum class Kind { wave, still, file, none };  // none: no glove plugged in
     // The glove sample a script gave, if any; it wins over the simulation.
     using Override = std::function<std::optional<GloveSample>()>;
 
@@ -27,8 +27,9 @@ public:
 
     GloveSim() = default;
     explicit GloveSim(Kind kind) : kind_(kind) {}
-    // From a setting word: wave, still or file:PATH. A file that cannot be
-    // read, is not a regular file, or holds no sample, is reported on the error stream in one line
+    // From a setting word: wave, still, none or file:PATH. A file that cannot
+    // be read, is not a regular file, or holds no sample, is reported on the
+    // error stream in one line
     // naming `variable`, and the glove is held still.
     static GloveSim from_setting(const std::string& setting, const char* variable = "DESKVR_GLOVE");
     // Replays the given samples (none: still).
@@ -38,6 +39,8 @@ public:
 
     // The glove at t nanoseconds on the machine's clock.
     GloveSample sample(uint64_t t_ns) const;
+    // False when no glove is plugged in and no script line stands in for one.
+    bool present() const;
     Kind kind() const { return kind_; }
 
     // Reads the lines of a sample file: "x y z rot fingers keys" each,

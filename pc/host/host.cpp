@@ -373,7 +373,7 @@ GloveSample Host::glove_now() const
 std::unique_ptr<LptBackend> Host::make_lpt_backend()
 {
     const std::string& what = settings_.lpt1;
-    if (what == "none") return std::make_unique<NoLptDevice>();
+    if (what == "none" || impl_->glove_sim.kind() == GloveSim::Kind::none) return std::make_unique<NoLptDevice>();
     if (what == "glove") {
         return std::make_unique<PowerGlove>(
             [this] {

@@ -32,9 +32,9 @@ bool BoxProtocol::feed(uint8_t byte)
     if (mode_ >= 0) return mode_ == 0 && byte == 'A';
     // Command mode: a line of at most a few bytes, ended by LF.
     if (byte == 0x0A) {
-        if (!overlong_ && length_ == 2 && line_[0] == 'D' && line_[1] >= '0' && line_[1] <= '9')
-            mode_ = line_[1] - '0';
-        // Other commands have nothing to do in this box and are ignored.
+        if (!overlong_ && length_ == 2 && line_[0] == 'D' && line_[1] == '0') mode_ = 0;
+        // Any other line (another mode, an unknown command, garbage) is
+        // ignored without an answer, and the box stays in command mode.
         length_ = 0;
         overlong_ = false;
         return false;
@@ -42,6 +42,19 @@ bool BoxProtocol::feed(uint8_t byte)
     if (length_ < max_line) line_[length_++] = byte;
     else overlong_ = true;
     return false;
+}
+
+void BoxGlove::heard(const GloveSample& g, uint64_t t_ns)
+{
+    last_ = g;
+    heard_at_ = t_ns;
+}
+
+GloveSample BoxGlove::answer(uint64_t t_ns) const
+{
+    GloveSample g = last_;
+    if (t_ns > heard_at_ + box_glove_lost_ns) g.keys = 0xFF;
+    return g;
 }
 
 std::array<uint8_t, 7> box_packet(const GloveSample& g)

@@ -1,6 +1,8 @@
 // The glove interface box as a protocol: command mode after power-up, ESC LF
-// back to command mode from anywhere, "D" digit LF into that data mode, and
-// in data mode 0 one 7-byte sample packet for every "A". Shared by the
+// back to command mode from anywhere, "D0" LF into data mode 0, and there one
+// 7-byte sample packet for every "A". Any other command line, and any other
+// byte in data mode, is ignored without an answer. The firmware of the real
+// box (firmware/box) follows the same rules. Shared by the
 // simulated box on an emulated serial port and the stand-alone glovebox.
 // Also here: what bytes become on a wire whose two ends disagree about the
 // rate or the frame format.
@@ -27,7 +29,7 @@ public:
     // Takes one byte from the host; true when the byte asks for a sample
     // packet.
     bool feed(uint8_t byte);
-    // -1 in command mode, else the number of the data mode.
+    // -1 in command mode, 0 in data mode 0.
     int mode() const { return mode_; }
     // Power-up: command mode, nothing half received.
     void reset();
@@ -39,6 +41,25 @@ private:
     std::array<uint8_t, max_line> line_{};
     size_t length_ = 0;
     bool overlong_ = false;
+};
+
+// What a box answers with when its glove falls silent (unplugged, or it
+// stops sending packets): the glove's newest sample while it answers; once
+// it has been silent for box_glove_lost_ns, the last sample it gave with no
+// key held (keys 0xFF); all zero with no key before the first. The box goes
+// on answering every request either way.
+constexpr uint64_t box_glove_lost_ns = 100'000'000;
+
+class BoxGlove {
+public:
+    // The glove gave sample `g` at `t_ns`.
+    void heard(const GloveSample& g, uint64_t t_ns);
+    // The sample a packet sent at `t_ns` carries.
+    GloveSample answer(uint64_t t_ns) const;
+
+private:
+    GloveSample last_{};
+    uint64_t heard_at_ = 0;
 };
 
 // The packet for one sample: 0xA0, x, y, z, rot, fingers, keys.

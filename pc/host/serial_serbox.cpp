@@ -22,8 +22,11 @@ void SerboxLine::transmit(uint8_t byte)
     if (!receiver_) return;
     heard_.clear();
     reframe(&byte, 1, port_, box_line(), &heard_);
-    for (uint8_t b : heard_)
+    for (uint8_t b : heard_) {
         if (protocol_.feed(b)) answers_.push_back(clock_.now() + box_processing_ns);
+        if (protocol_.mode() < 0) answers_.clear();  // ESC LF drops requests not yet answered
+    }
+    if (answers_.empty()) clock_.cancel(answer_event_);
     if (!answers_.empty() && !clock_.queued(answer_event_)) clock_.schedule(answer_event_, answers_.front());
 }
 
@@ -32,7 +35,8 @@ void SerboxLine::answer(void* self, uint64_t at)
     SerboxLine& s = *static_cast<SerboxLine*>(self);
     if (s.answers_.empty()) return;
     s.answers_.pop_front();
-    const auto packet = box_packet(s.glove_.sample(at));
+    if (s.glove_.present()) s.box_glove_.heard(s.glove_.sample(at), at);
+    const auto packet = box_packet(s.box_glove_.answer(at));
     s.wire_.clear();
     reframe(packet.data(), packet.size(), box_line(), s.port_, &s.wire_);
     if (s.receiver_ && !s.wire_.empty()) s.receiver_->receive(s.wire_.data(), s.wire_.size());

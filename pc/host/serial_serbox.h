@@ -35,6 +35,7 @@ private:
     LineReceiver* receiver_ = nullptr;
     LineSettings port_;            // how the PC's end is set
     BoxProtocol protocol_;
+    BoxGlove box_glove_;
     std::deque<uint64_t> answers_;  // when each requested packet is due
     std::vector<uint8_t> heard_;
     std::vector<uint8_t> wire_;

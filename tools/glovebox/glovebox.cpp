@@ -198,7 +198,7 @@ std::string sample_line(const pc::GloveSample& g)
                   "x %+4d  y %+4d  z %+4d  rot %2d  fingers %d%d%d%d (0x%02X)  keys 0x%02X  %s  answered %lu",
                   g.x, g.y, g.z, g.rot, (g.fingers >> 6) & 3, (g.fingers >> 4) & 3, (g.fingers >> 2) & 3,
                   g.fingers & 3, g.fingers & 0xFF, g.keys & 0xFF,
-                  box_mode < 0 ? "command mode" : box_mode == 0 ? "data mode 0 " : "data mode ? ",
+                  box_mode < 0 ? "command mode" : "data mode 0 ",
                   answered.load());
     return buf;
 }

@@ -77,6 +77,51 @@ TEST_F(SerboxTest, AnswersEachRequestWithTheGloveOfThatMoment)
     EXPECT_EQ(AuxIs(), 0) << "command mode again";
 }
 
+// No glove plugged in (DESKVR_GLOVE=none): the box answers every request,
+// centred with no key; a glove that falls silent leaves its last sample,
+// and after 0.1 s its key is let go.
+TEST_F(SerboxTest, AGloveThatFallsSilentNeverStopsTheBox)
+{
+    pc::GloveSim sim(pc::GloveSim::Kind::none);
+    sim.set_override([this] {
+        std::lock_guard lock(mutex);
+        return script;
+    });
+    pc::com_port(0).connect(std::make_unique<pc::SerboxLine>(std::move(sim), pc::Machine::get().clock()));
+    pc::com_port(0).reset();
+    ASSERT_EQ(pg_auxinit(1, 19200, -1), 1);
+    pg_datamode(0);
+    Sample s;
+    for (int i = 0; i < 3; ++i) {
+        pg_request();
+        ASSERT_EQ(s.get(), 1);
+        EXPECT_EQ(s.x, 0);
+        EXPECT_EQ(s.r, 0);
+        EXPECT_EQ(s.k, -1);
+    }
+    set_glove({10, -4, 3, 2, 0x3F, 0x82});
+    pg_request();
+    ASSERT_EQ(s.get(), 1);
+    EXPECT_EQ(static_cast<uint8_t>(s.k), 0x82);
+    {
+        std::lock_guard lock(mutex);
+        script.reset();  // the glove falls silent
+    }
+    pg_request();
+    ASSERT_EQ(s.get(), 1);
+    EXPECT_EQ(s.x, 10);
+    EXPECT_EQ(static_cast<uint8_t>(s.k), 0x82) << "not yet 0.1 s";
+    pc::delay_ms(150);
+    for (int i = 0; i < 3; ++i) {
+        pg_request();
+        ASSERT_EQ(s.get(), 1);
+        EXPECT_EQ(s.x, 10);
+        EXPECT_EQ(s.r, 2);
+        EXPECT_EQ(static_cast<uint8_t>(s.f), 0x3F);
+        EXPECT_EQ(s.k, -1) << "the key is let go";
+    }
+}
+
 TEST_F(SerboxTest, ALineAtAnotherRateGetsNoPacketFromTheBox)
 {
     for (int32_t rate : {9600, 2400}) {

@@ -30,7 +30,8 @@ TEST(BoxProtocol, ModesAndRequests)
         {"the host's data-mode sequence", "\x1b\nD0\nA", 1, 0},
         {"ESC LF leaves data mode", "D0\n\x1b\nA", 0, -1},
         {"ESC alone does not", "D0\n\x1b" "A", 1, 0},
-        {"other data modes answer nothing", "D3\nA", 0, 3},
+        {"another data mode is an unknown command", "D3\nA", 0, -1},
+        {"after which the box is still in command mode", "D3\nD0\nA", 1, 0},
         {"a D that is not followed by a digit", "DX\nA", 0, -1},
         {"a longer line is not D0", "XD0\nA", 0, -1},
         {"an overlong line is thrown away whole", std::string(40, 'D') + "0\nA", 0, -1},
@@ -49,6 +50,27 @@ TEST(BoxProtocol, PacketLayout)
     const pc::GloveSample g{10, -4, 3, 1, 0xC3, 0x82};
     const auto p = pc::box_packet(g);
     EXPECT_EQ(std::vector<uint8_t>(p.begin(), p.end()), (std::vector<uint8_t>{0xA0, 10, 0xFC, 3, 1, 0xC3, 0x82}));
+}
+
+TEST(BoxGlove, ASilentGloveKeepsItsLastSampleAndLetsGoOfItsKey)
+{
+    constexpr uint64_t ms = 1'000'000;
+    const pc::GloveSample none{0, 0, 0, 0, 0, 0xFF}, g{10, -4, 3, 1, 0xC3, 0x82}, h{-7, 8, -9, 11, 0x3F, 0x05};
+    auto same = [](const pc::GloveSample& a, const pc::GloveSample& b) {
+        return a.x == b.x && a.y == b.y && a.z == b.z && a.rot == b.rot && a.fingers == b.fingers && a.keys == b.keys;
+    };
+    pc::BoxGlove box;
+    EXPECT_TRUE(same(box.answer(0), none)) << "before the glove's first sample";
+    EXPECT_TRUE(same(box.answer(5000 * ms), none));
+    box.heard(g, 6000 * ms);
+    EXPECT_TRUE(same(box.answer(6000 * ms), g));
+    EXPECT_TRUE(same(box.answer(6100 * ms), g)) << "silent for just the limit";
+    pc::GloveSample released = g;
+    released.keys = 0xFF;
+    EXPECT_TRUE(same(box.answer(6101 * ms), released));
+    EXPECT_TRUE(same(box.answer(60000 * ms), released));
+    box.heard(h, 60001 * ms);
+    EXPECT_TRUE(same(box.answer(60001 * ms), h)) << "the glove answers again";
 }
 
 pc::LineSettings line(uint16_t divisor, uint8_t lcr)

@@ -101,6 +101,20 @@ TEST(GloveSim, UnreadableFileHoldsTheGloveStill)
     EXPECT_EQ(g.keys, 0xFF) << "no key held";
 }
 
+TEST(GloveSim, NoneIsNoGloveUntilAScriptLineStandsInForOne)
+{
+    pc::GloveSim sim = pc::GloveSim::from_setting("none");
+    EXPECT_EQ(sim.kind(), pc::GloveSim::Kind::none);
+    EXPECT_FALSE(sim.present());
+    std::optional<pc::GloveSample> script;
+    sim.set_override([&] { return script; });
+    EXPECT_FALSE(sim.present());
+    script = pc::GloveSample{10, -4, 3, 1, 0, 0xFF};
+    EXPECT_TRUE(sim.present());
+    EXPECT_EQ(sim.sample(1000 * ms).x, 10);
+    EXPECT_TRUE(pc::GloveSim::from_setting("still").present());
+}
+
 TEST(GloveSim, ScriptSampleWinsWhileThere)
 {
     pc::GloveSim sim(pc::GloveSim::Kind::wave);
