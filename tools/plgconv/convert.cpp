@@ -93,8 +93,9 @@ bool fit(Part& part, long target, bool merge, Report* r, std::string* method)
         return static_cast<long>(p.faces.size()) <= target && static_cast<long>(p.verts.size()) <= MAX_OBJ_COUNT;
     };
     Part work = part;
-    if (merge) r->merged += merge_coplanar(work);
+    const long merged = merge ? merge_coplanar(work) : 0;
     if (fits(work)) {
+        r->merged += merged;
         part = std::move(work);
         return true;
     }
