@@ -262,7 +262,7 @@ long fix_winding(Part& part)
         component.clear();
         queue.assign(1, static_cast<int>(seed));
         turned[seed] = 1;
-        bool closed = true;
+        double border = 0;  // length of the edges only one face has
         while (!queue.empty()) {
             const int f = queue.back();
             queue.pop_back();
@@ -271,7 +271,7 @@ long fix_winding(Part& part)
             for (size_t k = 0; k < idx.size(); ++k) {
                 const int a = idx[k], b = idx[(k + 1) % idx.size()];
                 const auto& along = edges[edge_key(std::min(a, b), std::max(a, b))];
-                if (along.size() == 1) closed = false;
+                if (along.size() == 1) border += length(part.verts[b] - part.verts[a]);
                 if (along.size() != 2) continue;  // open or shared by more than two faces
                 const auto& [g, g_up] = along[0].first == f ? along[1] : along[0];
                 if (turned[g]) continue;
@@ -281,15 +281,23 @@ long fix_winding(Part& part)
                 queue.push_back(g);
             }
         }
-        // A closed piece faces outward (positive volume); an open one keeps
-        // the winding of most of its area.
+        // A closed piece (or one with only pinholes) faces outward: positive
+        // volume. An open one keeps the winding of most of its area.
+        Vec3 centre;
+        long corners = 0;
+        for (int f : component)
+            for (int i : part.faces[f].idx) {
+                centre = centre + part.verts[i];
+                ++corners;
+            }
+        centre = centre * (1.0 / static_cast<double>(corners));
         double volume = 0, kept_area = 0, turned_area = 0;
         for (int f : component) {
             const Vec3 n = face_normal(part, part.faces[f]) * turned[f];
-            const Vec3 p = part.verts[part.faces[f].idx[0]];
-            volume += dot(p, n);
-            (turned[f] == 1 ? kept_area : turned_area) += length(n);
+            volume += dot(part.verts[part.faces[f].idx[0]] - centre, n);
+            (turned[f] == 1 ? kept_area : turned_area) += length(n) / 2;
         }
+        const bool closed = border <= 0.05 * std::sqrt(kept_area + turned_area);
         const bool reverse_all = closed ? volume < 0 : turned_area > kept_area;
         for (int f : component) {
             const bool reverse = (turned[f] == -1) != reverse_all;

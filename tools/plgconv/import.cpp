@@ -19,6 +19,7 @@
 #include <png.h>
 
 #include "demo/render/color256.h"
+#include "demo/world/mathinit.h"
 #include "demo/world/plg.h"
 #include "demo/world/segio.h"
 #include "demo/world/segment.h"
@@ -495,6 +496,7 @@ bool import_plg(const std::string& path, bool figure, Model* model, Report* repo
             *error = "cannot be read as a figure";
             return false;
         }
+        fill_sine();  // segment matrices need the sine table
         full_update_segment(root);
         collect(root, model);
         delete_segment(root, [](OBJECT* o) { delete_obj(o); });
