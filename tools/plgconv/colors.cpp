@@ -19,13 +19,23 @@ constexpr std::array<std::array<int, 3>, 16> standard = {{
 
 RGB dac(int r, int g, int b) { return {r / 63.0, g / 63.0, b / 63.0}; }
 
-RGB entry_rgb(int index)
+// The 256 palette entries as set_colors and the video mode leave them.
+const std::array<RGB, 256>& palette()
 {
-    if (index < 16) return dac(standard[index][0], standard[index][1], standard[index][2]);
-    int r, g, b;
-    hue_level_rgb(index >> 4, index & 15, &r, &g, &b);
-    return dac(r, g, b);
+    static const std::array<RGB, 256> entries = [] {
+        std::array<RGB, 256> p{};
+        for (int i = 0; i < 16; ++i) p[i] = dac(standard[i][0], standard[i][1], standard[i][2]);
+        for (int i = 16; i < 256; ++i) {
+            int r, g, b;
+            hue_level_rgb(i >> 4, i & 15, &r, &g, &b);
+            p[i] = dac(r, g, b);
+        }
+        return p;
+    }();
+    return entries;
 }
+
+RGB entry_rgb(int index) { return palette()[index]; }
 
 // Weighted distance, closer to how far apart colours look than plain RGB.
 double distance(RGB a, RGB b)

@@ -146,6 +146,21 @@ std::vector<std::array<int, 3>> triangulate(const std::vector<Vec3>& v, const st
     return tris;
 }
 
+// Hash of a position by the bits of its coordinates.
+struct PositionHash {
+    size_t operator()(const std::array<double, 3>& p) const
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (double d : p) {
+            uint64_t bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            h = (h ^ bits) * 1099511628211ull;
+            h ^= h >> 29;
+        }
+        return static_cast<size_t>(h);
+    }
+};
+
 uint64_t edge_key(int a, int b) { return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b); }
 
 }  // namespace
@@ -156,7 +171,8 @@ bool drawable(const Part& part, const Face& f) { return convex_planar(part.verts
 
 long join_vertices(Part& part)
 {
-    std::map<std::array<double, 3>, int> first;
+    std::unordered_map<std::array<double, 3>, int, PositionHash> first;
+    first.reserve(part.verts.size());
     std::vector<int> remap(part.verts.size());
     std::vector<Vec3> verts;
     std::vector<int64_t> keys;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -88,9 +89,19 @@ bool declared_counts_fit(const std::string& path, const std::string& ext, long l
 // The order of an OBJ file's "v" lines, so that the vertices come out in
 // the order the file gives them (the library lists them as the faces use
 // them).
-std::map<std::array<float, 3>, long> obj_vertex_order(const std::string& path)
+struct FloatsHash {
+    size_t operator()(const std::array<float, 3>& p) const
+    {
+        uint32_t b[3];
+        std::memcpy(b, p.data(), sizeof b);
+        return std::hash<uint64_t>()((static_cast<uint64_t>(b[0]) << 32 | b[1]) ^ (static_cast<uint64_t>(b[2]) * 0x9E3779B97F4A7C15ull));
+    }
+};
+using VertexOrder = std::unordered_map<std::array<float, 3>, long, FloatsHash>;
+
+VertexOrder obj_vertex_order(const std::string& path)
 {
-    std::map<std::array<float, 3>, long> order;
+    VertexOrder order;
     std::FILE* f = std::fopen(path.c_str(), "r");
     if (!f) return order;
     char line[1024];
@@ -292,7 +303,9 @@ private:
             sum = {sum.r * m.color.r, sum.g * m.color.g, sum.b * m.color.b};
         }
         if (weight > 0) return nearest_color({sum.r / weight, sum.g / weight, sum.b / weight}, surface);
-        return nearest_color(m.color, surface);
+        auto [it, fresh] = plain_.try_emplace(mesh->mMaterialIndex, 0);
+        if (fresh) it->second = nearest_color(m.color, surface);
+        return it->second;
     }
 
     static bool has_meshes(const aiNode* n)
@@ -377,7 +390,8 @@ private:
     Report* report_;
     std::vector<Material> materials_;
     std::map<unsigned, uint16_t> exact_;
-    std::map<std::array<float, 3>, long> obj_order_;
+    std::map<unsigned, uint16_t> plain_;  // each material's own colour word
+    VertexOrder obj_order_;
     std::set<std::string> notes_;
     Mat3 axes_{};
     long next_key_ = 0;
