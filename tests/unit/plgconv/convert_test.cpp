@@ -421,3 +421,35 @@ TEST(BadInput, OneLineNamingTheFileAndNothingWritten)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Sample, TheWorldsConvertedModelsAreWhatTheReadmeCommandsMake)
+{
+    const std::string dir = fresh_dir();
+    // --size S --floor --merge, with --up and --max-polygons where given.
+    struct Case {
+        std::string model, output;
+        double size;
+        char up;
+        long budget;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"chair.obj", "chair.plg", 420, 'y', 0, {"chair.plg"}},
+        {"vessel.ply", "vessel.plg", 150, 'z', 200, {"vessel.plg"}},
+        {"lamp.gltf", "lamp.fig", 240, 'y', 0, {"lamp.fig", "lamp_foot.plg", "lamp_arm.plg", "lamp_shade.plg"}},
+    };
+    for (const Case& k : cases) {
+        plgconv::Options o;
+        o.size = k.size;
+        o.floor = true;
+        o.merge = true;
+        o.up = k.up;
+        o.max_polygons = k.budget;
+        std::string error;
+        ASSERT_TRUE(run(o, models + "/" + k.model, dir + "/" + k.output, &error)) << error;
+        for (const std::string& f : k.files) EXPECT_EQ(read(dir + "/" + f), read(worlds + "/" + f)) << f;
+    }
+}
+
+}  // namespace
