@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string plgconv = e2e::program("tools/plgconv/plgconv");
-const std::string models = e2e::source_dir() + "/worlds/models";
+const std::string models = e2e::source_dir() + "/tools/plgconv/models";
 
 e2e::RunResult convert(const std::string& dir, const std::vector<std::string>& args)
 {

@@ -19,7 +19,7 @@ namespace {
 using namespace plgconv_test;
 
 const std::string worlds = std::string(DESKVR_SOURCE_DIR) + "/worlds";
-const std::string models = worlds + "/models";
+const std::string models = std::string(DESKVR_SOURCE_DIR) + "/tools/plgconv/models";
 
 // What save_plg writes for every object of a file, colour-map references kept.
 std::string canonical(const std::string& plg)
