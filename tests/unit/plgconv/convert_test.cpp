@@ -453,3 +453,45 @@ TEST(Sample, TheWorldsConvertedModelsAreWhatTheReadmeCommandsMake)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Figure, AFigureGoesToObjWhereItStandsWithItsMappedColours)
+{
+    const std::string dir = fresh_dir();
+    std::string error;
+    // The table: a top carried by four legs; the arm: colours from its colour map.
+    ASSERT_TRUE(run({}, worlds + "/table.fig", dir + "/table.obj", &error)) << error;
+    const ObjFile table = parse_obj(dir + "/table.obj");
+    EXPECT_EQ(table.v.size(), 5u * 8);
+    EXPECT_EQ(table.faces.size(), 5u * 6);
+    double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
+    for (const auto& v : table.v)
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], v[a]);
+            hi[a] = std::max(hi[a], v[a]);
+        }
+    // Legs 200 long at (+-270, +-170), the top 600 by 400 and 20 thick above them.
+    EXPECT_EQ(lo[0], -300);
+    EXPECT_EQ(hi[0], 300);
+    EXPECT_EQ(lo[1], 0);
+    EXPECT_EQ(hi[1], 220);
+    EXPECT_EQ(lo[2], -200);
+    EXPECT_EQ(hi[2], 200);
+
+    ASSERT_TRUE(run({}, worlds + "/arm.fig", dir + "/arm.obj", &error)) << error;
+    std::vector<uint16_t> map(COLORMAP_MAX);
+    std::FILE* m = std::fopen((worlds + "/arm.map").c_str(), "r");
+    ASSERT_NE(m, nullptr);
+    const int entries = read_colormap(m, map.data(), COLORMAP_MAX);
+    std::fclose(m);
+    const ObjFile arm = parse_obj(dir + "/arm.obj");
+    ASSERT_FALSE(arm.faces.empty());
+    for (const std::string& name : arm.face_material) {
+        unsigned word = 0;
+        ASSERT_EQ(std::sscanf(name.c_str(), "plg_%4X", &word), 1) << name;
+        EXPECT_EQ(std::count(map.begin(), map.begin() + entries, word), 1) << name << " is not an entry of the map";
+    }
+}
+
+}  // namespace
