@@ -209,15 +209,15 @@ private:
         m->Get(AI_MATKEY_TRANSMISSION_FACTOR, transmission);
         if (opacity < 0.99f || transmission > 0.01f || (base && c.a < 0.99f)) out.surface = SURFACE_GLASS;
         else if (metallic >= 0.5f) out.surface = SURFACE_METAL;
-        // A material named by this tool's OBJ writer keeps its exact word
-        // while its colour still shows as that word.
+        // A material named by this tool's OBJ writer (plg_ and four hex
+        // digits) keeps its exact word while its colour still shows as that
+        // word; a colour changed since keeps the word's surface.
         unsigned word = 0;
         char tail = 0;
-        if (std::sscanf(out.name.c_str(), "plg_%4X%c", &word, &tail) == 1 && out.name.size() == 8 &&
-            shows_as(out.color, static_cast<uint16_t>(word)))
-            exact_[materials_.size()] = static_cast<uint16_t>(word);
-        else if (out.name.size() == 8 && std::sscanf(out.name.c_str(), "plg_%4X%c", &word, &tail) == 1)
-            out.surface = static_cast<uint16_t>(word & SURFACE_MASK);
+        if (out.name.size() == 8 && std::sscanf(out.name.c_str(), "plg_%4X%c", &word, &tail) == 1) {
+            if (shows_as(out.color, static_cast<uint16_t>(word))) exact_[materials_.size()] = static_cast<uint16_t>(word);
+            else out.surface = static_cast<uint16_t>(word & SURFACE_MASK);
+        }
         for (aiTextureType type : {aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE}) {
             aiString file;
             unsigned uv = 0;

@@ -302,11 +302,18 @@ TEST(Colour, FacesTakeMaterialVertexAndTextureColoursAndSurfaces)
           "property uchar red\nproperty uchar green\nproperty uchar blue\nelement face 1\n"
           "property list uchar int vertex_indices\nend_header\n"
           "0 0 0 255 0 255\n1 0 0 255 0 255\n1 1 0 0 0 0\n0 1 0 255 0 255\n4 0 1 2 3\n");
+    // Materials named after a word, as the OBJ writer names them: the exact
+    // word while the colour is the word's, else the new colour on the word's surface.
+    const plgconv::RGB steel = plgconv::word_rgb(0x2FAA);
+    write(dir + "/n.mtl", "newmtl plg_2FAA\nKd " + std::to_string(steel.r) + " " + std::to_string(steel.g) + " " +
+                              std::to_string(steel.b) + "\nnewmtl plg_2FAB\nKd 1 0 0\n");
+    write(dir + "/n.obj", "mtllib n.mtl\n" + quad + "usemtl plg_2FAA\nf 1 2 3 4\nusemtl plg_2FAB\nf 1 2 3 4\n");
     struct Case {
         std::string input;
         int surface;
         std::vector<uint16_t> want;
     } cases[] = {
+        {"n.obj", -1, {0x2FAA, 0x21FF}},
         {"m.obj", -1, {0x11FF, 0x2BFF, 0x36FF, 0x18FF}},
         {"m.obj", SURFACE_ABSOLUTE, {0x01FF, 0x0BFF, 0x06FF, 0x08FF}},
         {"v.ply", -1, {0x1CCC}},  // the corners' average, not any one corner's colour
