@@ -322,6 +322,10 @@ private:
         if (!has_meshes(node)) return;
         Part part;
         part.name = node->mName.C_Str();
+        // Unnamed nodes (and the library's own placeholders) take the file's name.
+        if (part.name.empty() || part.name[0] == '<' || part.name == "defaultobject" ||
+            part.name == fs::path(path_).filename().string())
+            part.name = fs::path(path_).stem().string();
         part.parent = parent;
         // The node's linear map in world axes, split into a rotation (the
         // part's placement) and what remains (scale, shear, mirror), which
