@@ -289,15 +289,19 @@ private:
                 const aiVector3D ab = mesh->mVertices[b] - mesh->mVertices[a];
                 const aiVector3D ac = mesh->mVertices[c] - mesh->mVertices[a];
                 const double area = (ab ^ ac).Length() + 1e-12;
-                constexpr int STEPS = 4;
-                for (int i = 0; i <= STEPS; ++i)
-                    for (int j = 0; i + j <= STEPS; ++j) {
-                        const double wb = (i + 1.0 / 3) / (STEPS + 1), wc = (j + 1.0 / 3) / (STEPS + 1);
-                        const double wa = 1 - wb - wc;
-                        const RGB t = m.texture->at(wa * uv[a].x + wb * uv[b].x + wc * uv[c].x,
-                                                    wa * uv[a].y + wb * uv[b].y + wc * uv[c].y);
-                        sum = {sum.r + t.r * area, sum.g + t.g * area, sum.b + t.b * area};
-                        weight += area;
+                // The centres of the triangle cut into STEPS^2 equal triangles.
+                constexpr int STEPS = 8;
+                auto sample = [&](double wb, double wc) {
+                    const double wa = 1 - wb - wc;
+                    const RGB t = m.texture->at(wa * uv[a].x + wb * uv[b].x + wc * uv[c].x,
+                                                wa * uv[a].y + wb * uv[b].y + wc * uv[c].y);
+                    sum = {sum.r + t.r * area, sum.g + t.g * area, sum.b + t.b * area};
+                    weight += area;
+                };
+                for (int i = 0; i < STEPS; ++i)
+                    for (int j = 0; i + j < STEPS; ++j) {
+                        sample((i + 1.0 / 3) / STEPS, (j + 1.0 / 3) / STEPS);
+                        if (i + j < STEPS - 1) sample((i + 2.0 / 3) / STEPS, (j + 2.0 / 3) / STEPS);
                     }
             }
             sum = {sum.r * m.color.r, sum.g * m.color.g, sum.b * m.color.b};

@@ -286,6 +286,59 @@ bool write_png(const std::string& path, uint8_t r, uint8_t g, uint8_t b)
     return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
 }
 
+std::string base64(const std::vector<uint8_t>& in)
+{
+    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < in.size(); i += 3) {
+        const unsigned n = (in[i] << 16) | ((i + 1 < in.size() ? in[i + 1] : 0) << 8) | (i + 2 < in.size() ? in[i + 2] : 0);
+        out += abc[(n >> 18) & 63];
+        out += abc[(n >> 12) & 63];
+        out += i + 1 < in.size() ? abc[(n >> 6) & 63] : '=';
+        out += i + 2 < in.size() ? abc[n & 63] : '=';
+    }
+    return out;
+}
+
+// A glTF quad of two triangles whose base colour is a PNG picture inside the
+// file: its left half blue, its right half white.
+std::string textured_gltf()
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 8;
+    image.height = 8;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(8 * 8 * 3);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int c = 0; c < 3; ++c) pixels[3 * (8 * y + x) + c] = x < 4 ? (c == 2 ? 255 : 0) : 255;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    std::vector<uint8_t> png(size);
+    png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr);
+    const float pos[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    const float uv[8] = {0, 1, 1, 1, 1, 0, 0, 0};
+    const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+    std::vector<uint8_t> bin(sizeof pos + sizeof uv + sizeof idx);
+    std::memcpy(bin.data(), pos, sizeof pos);
+    std::memcpy(bin.data() + sizeof pos, uv, sizeof uv);
+    std::memcpy(bin.data() + sizeof pos + sizeof uv, idx, sizeof idx);
+    return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
+           "\"nodes\":[{\"name\":\"tile\",\"mesh\":0}],"
+           "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0,\"TEXCOORD_0\":1},\"indices\":2,\"material\":0}]}],"
+           "\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":0},\"metallicFactor\":0}}],"
+           "\"textures\":[{\"source\":0}],"
+           "\"images\":[{\"uri\":\"data:image/png;base64," + base64(png) + "\"}],"
+           "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":4,\"type\":\"VEC3\",\"min\":[0,0,0],\"max\":[1,1,0]},"
+           "{\"bufferView\":1,\"componentType\":5126,\"count\":4,\"type\":\"VEC2\"},"
+           "{\"bufferView\":2,\"componentType\":5123,\"count\":6,\"type\":\"SCALAR\"}],"
+           "\"bufferViews\":[{\"buffer\":0,\"byteOffset\":0,\"byteLength\":48},{\"buffer\":0,\"byteOffset\":48,\"byteLength\":32},"
+           "{\"buffer\":0,\"byteOffset\":80,\"byteLength\":12}],"
+           "\"buffers\":[{\"byteLength\":92,\"uri\":\"data:application/octet-stream;base64," + base64(bin) + "\"}]}";
+}
+
 TEST(Colour, FacesTakeMaterialVertexAndTextureColoursAndSurfaces)
 {
     const std::string dir = fresh_dir();
@@ -308,12 +361,18 @@ TEST(Colour, FacesTakeMaterialVertexAndTextureColoursAndSurfaces)
     write(dir + "/n.mtl", "newmtl plg_2FAA\nKd " + std::to_string(steel.r) + " " + std::to_string(steel.g) + " " +
                               std::to_string(steel.b) + "\nnewmtl plg_2FAB\nKd 1 0 0\n");
     write(dir + "/n.obj", "mtllib n.mtl\n" + quad + "usemtl plg_2FAA\nf 1 2 3 4\nusemtl plg_2FAB\nf 1 2 3 4\n");
+    write(dir + "/t.gltf", textured_gltf());
+    // The tile's triangles lie a quarter and three quarters over the blue half.
+    const uint16_t paler = plgconv::nearest_color({0.75, 0.75, 1}, SURFACE_COSINE);
+    const uint16_t bluer = plgconv::nearest_color({0.25, 0.25, 1}, SURFACE_COSINE);
+    ASSERT_NE(paler, bluer);
     struct Case {
         std::string input;
         int surface;
         std::vector<uint16_t> want;
     } cases[] = {
         {"n.obj", -1, {0x2FAA, 0x21FF}},
+        {"t.gltf", -1, {paler, bluer}},
         {"m.obj", -1, {0x11FF, 0x2BFF, 0x36FF, 0x18FF}},
         {"m.obj", SURFACE_ABSOLUTE, {0x01FF, 0x0BFF, 0x06FF, 0x08FF}},
         {"v.ply", -1, {0x1CCC}},  // the corners' average, not any one corner's colour
