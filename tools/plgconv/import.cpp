@@ -17,6 +17,9 @@
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <csetjmp>
+
+#include <jpeglib.h>
 #include <png.h>
 
 #include "demo/render/color256.h"
@@ -153,6 +156,61 @@ bool decode_png(png_image* image, Image* out)
     return png_image_finish_read(image, nullptr, out->rgba.data(), 0, nullptr) != 0;
 }
 
+// JPEG errors end the decoding, never the program.
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+bool decode_jpeg(const uint8_t* data, size_t size, Image* out)
+{
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); };
+    err.mgr.output_message = [](j_common_ptr) {};
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || cinfo.image_width > 16384 || cinfo.image_height > 16384) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    out->width = static_cast<int>(cinfo.output_width);
+    out->height = static_cast<int>(cinfo.output_height);
+    out->rgba.assign(4 * static_cast<size_t>(out->width) * out->height, 255);
+    // The row comes from the library's own pool, so that an error's jump leaks nothing.
+    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                 3 * cinfo.output_width, 1);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const size_t y = cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, row, 1);
+        for (int x = 0; x < out->width; ++x)
+            std::memcpy(&out->rgba[4 * (y * out->width + x)], &row[0][3 * static_cast<size_t>(x)], 3);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+// A PNG or JPEG picture, told apart by its first bytes.
+bool decode_picture(const uint8_t* data, size_t size, Image* out)
+{
+    if (size >= 8 && std::memcmp(data, "\x89PNG", 4) == 0) {
+        png_image png;
+        std::memset(&png, 0, sizeof png);
+        png.version = PNG_IMAGE_VERSION;
+        return png_image_begin_read_from_memory(&png, data, size) && decode_png(&png, out);
+    }
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8) return decode_jpeg(data, size, out);
+    return false;
+}
+
 struct Material {
     RGB color{0.6, 0.6, 0.6};
     uint16_t surface = SURFACE_COSINE;
@@ -233,14 +291,10 @@ private:
     std::shared_ptr<Image> texture(const std::string& file)
     {
         auto image = std::make_shared<Image>();
-        png_image png;
-        std::memset(&png, 0, sizeof png);
-        png.version = PNG_IMAGE_VERSION;
         if (const aiTexture* t = scene_->GetEmbeddedTexture(file.c_str())) {
             if (t->mHeight == 0) {
-                if (png_image_begin_read_from_memory(&png, t->pcData, t->mWidth) && decode_png(&png, image.get()))
-                    return image;
-                notes_.insert("an embedded texture is not a PNG picture; its material's colour is used");
+                if (decode_picture(reinterpret_cast<const uint8_t*>(t->pcData), t->mWidth, image.get())) return image;
+                notes_.insert("an embedded texture is neither a PNG nor a JPEG picture; its material's colour is used");
                 return nullptr;
             }
             image->width = static_cast<int>(t->mWidth);
@@ -258,8 +312,10 @@ private:
         std::string name = file;
         std::replace(name.begin(), name.end(), '\\', '/');
         const fs::path full = fs::path(path_).parent_path() / name;
-        if (png_image_begin_read_from_file(&png, full.string().c_str()) && decode_png(&png, image.get())) return image;
-        notes_.insert("texture " + full.string() + " cannot be read as a PNG picture; its material's colour is used");
+        std::ifstream in(full, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!bytes.empty() && decode_picture(bytes.data(), bytes.size(), image.get())) return image;
+        notes_.insert("texture " + full.string() + " cannot be read as a PNG or JPEG picture; its material's colour is used");
         return nullptr;
     }
 

@@ -37,9 +37,9 @@ const char* const help =
     "  --sort N          sort value of a figure's objects (default 2)\n"
     "  --help            this text\n"
     "\n"
-    "Colours (material, vertex or PNG texture colours averaged over each face) go to the\n"
-    "nearest of the viewer's 15 hues in 16 shades. Bad input is reported in one line and\n"
-    "writes nothing.\n";
+    "Colours (of the material, or vertex or PNG and JPEG texture colours averaged over\n"
+    "each face) go to the nearest of the viewer's 15 hues in 16 shades. Bad input is\n"
+    "reported in one line and writes nothing.\n";
 
 bool number(const char* s, double* out)
 {

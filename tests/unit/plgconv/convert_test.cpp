@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <cstdio>
+
+#include <jpeglib.h>
 #include <png.h>
 
 #include "demo/render/color256.h"
@@ -339,17 +342,45 @@ std::string textured_gltf()
            "\"buffers\":[{\"byteLength\":92,\"uri\":\"data:application/octet-stream;base64," + base64(bin) + "\"}]}";
 }
 
+// A JPEG picture of one colour.
+bool write_jpeg(const std::string& path, uint8_t r, uint8_t g, uint8_t b)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = 16;
+    cinfo.image_height = 16;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(16 * 3);
+    for (size_t i = 0; i < row.size(); i += 3) row[i] = r, row[i + 1] = g, row[i + 2] = b;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return std::fclose(f) == 0;
+}
+
 TEST(Colour, FacesTakeMaterialVertexAndTextureColoursAndSurfaces)
 {
     const std::string dir = fresh_dir();
     ASSERT_TRUE(write_png(dir + "/green.png", 0, 255, 0));
+    ASSERT_TRUE(write_jpeg(dir + "/magenta.jpg", 255, 0, 255));
     write(dir + "/m.mtl",
           "newmtl red\nKd 1 0 0\nnewmtl steel\nKd 0 0 1\nPm 1\nnewmtl clear\nKd 1 1 0\nd 0.4\n"
-          "newmtl leaf\nKd 1 1 1\nmap_Kd green.png\n");
+          "newmtl leaf\nKd 1 1 1\nmap_Kd green.png\nnewmtl plum\nKd 1 1 1\nmap_Kd magenta.jpg\n");
     const std::string quad = "v 0 0 0\nv 0 1 0\nv 1 1 0\nv 1 0 0\nvt 0 0\nvt 0 1\nvt 1 1\nvt 1 0\n";
     write(dir + "/m.obj", "mtllib m.mtl\n" + quad +
                               "usemtl red\nf 1 2 3 4\nusemtl steel\nf 1 2 3 4\nusemtl clear\nf 1 2 3 4\n"
-                              "usemtl leaf\nf 1/1 2/2 3/3 4/4\n");
+                              "usemtl leaf\nf 1/1 2/2 3/3 4/4\nusemtl plum\nf 1/1 2/2 3/3 4/4\n");
     write(dir + "/v.ply",
           "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
           "property uchar red\nproperty uchar green\nproperty uchar blue\nelement face 1\n"
@@ -373,8 +404,8 @@ TEST(Colour, FacesTakeMaterialVertexAndTextureColoursAndSurfaces)
     } cases[] = {
         {"n.obj", -1, {0x2FAA, 0x21FF}},
         {"t.gltf", -1, {paler, bluer}},
-        {"m.obj", -1, {0x11FF, 0x2BFF, 0x36FF, 0x18FF}},
-        {"m.obj", SURFACE_ABSOLUTE, {0x01FF, 0x0BFF, 0x06FF, 0x08FF}},
+        {"m.obj", -1, {0x11FF, 0x2BFF, 0x36FF, 0x18FF, 0x1CFF}},
+        {"m.obj", SURFACE_ABSOLUTE, {0x01FF, 0x0BFF, 0x06FF, 0x08FF, 0x0CFF}},
         {"v.ply", -1, {0x1CCC}},  // the corners' average, not any one corner's colour
     };
     for (const Case& k : cases) {
