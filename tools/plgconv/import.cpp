@@ -43,19 +43,29 @@ std::string lower(std::string s)
 
 // Counts declared in a PLY or OFF header must fit in the file: a header
 // that promises a billion faces in a few bytes is refused before any
-// reader reserves room for them.
+// reader reserves room for them. A PLY header must end, too. Files are
+// known by their extension or their first word, as the library knows them.
 bool declared_counts_fit(const std::string& path, const std::string& ext, long long bytes, std::string* error)
 {
     std::ifstream in(path, std::ios::binary);
+    char start[4] = {};
+    in.read(start, 3);
+    in.clear();
+    in.seekg(0);
+    const bool ply = ext == ".ply" || std::strncmp(start, "ply", 3) == 0;
+    const bool off = ext == ".off" || std::strncmp(start, "OFF", 3) == 0;
     std::string line;
     long long declared = 0;
-    if (ext == ".ply") {
-        for (int n = 0; n < 200 && std::getline(in, line); ++n) {
+    if (ply) {
+        bool ended = false;
+        long long read = 0;
+        while (!ended && read < (1 << 20) && std::getline(in, line)) {
+            read += static_cast<long long>(line.size()) + 1;
             std::istringstream words(line);
             std::string w, kind;
             long long count = 0;
             words >> w;
-            if (w == "end_header") break;
+            if (w == "end_header") ended = true;
             if (w == "element" && (words >> kind >> count)) {
                 if (count < 0) {
                     *error = "the header declares a negative " + kind + " count";
@@ -64,7 +74,11 @@ bool declared_counts_fit(const std::string& path, const std::string& ext, long l
                 declared += count;
             }
         }
-    } else if (ext == ".off") {
+        if (!ended) {
+            *error = "the PLY header has no end_header line";
+            return false;
+        }
+    } else if (off) {
         while (std::getline(in, line)) {
             const size_t hash = line.find('#');
             if (hash != std::string::npos) line.erase(hash);

@@ -479,6 +479,8 @@ TEST(BadInput, OneLineNamingTheFileAndNothingWritten)
           "element face 1000000000\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n"
           "3 0 1 2\n");
     write(dir + "/huge.off", "OFF\n3 1000000000 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    write(dir + "/endless.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n");
+    write(dir + "/ply.txt", "ply\nformat ascii 1.0\nelement vertex 3000000\nproperty float x\nend_header\n");
     std::string stl(84, '\0');
     stl[80] = 0x00, stl[81] = static_cast<char>(0xCA), stl[82] = static_cast<char>(0x9A), stl[83] = 0x3B;  // 1e9
     write(dir + "/huge.stl", stl + std::string(50, '\0'));
@@ -496,6 +498,8 @@ TEST(BadInput, OneLineNamingTheFileAndNothingWritten)
         {"thing.xyz", "out.plg", "cannot be read as a model", 0},
         {"huge.ply", "out.plg", "1000000003 elements", 0},
         {"huge.off", "out.fig", "1000000003 elements", 0},
+        {"endless.ply", "out.plg", "no end_header", 0},
+        {"ply.txt", "out.plg", "3000000 elements", 0},
         {"huge.stl", "out.plg", "cannot be read as a model", 0},
         {"bad.plg", "out.obj", "load error -4", 0},
         {"flat.obj", "out.plg", "extent", 100},
