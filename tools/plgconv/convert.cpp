@@ -67,6 +67,19 @@ bool place(Model* model, const Options& o, std::string* error)
     return true;
 }
 
+// The longest side of the model's box in world coordinates.
+double model_extent(const Model& model)
+{
+    Vec3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    for (const Part& p : model.parts)
+        for (const Vec3& v : p.verts) {
+            const Vec3 w = rotate(p.rot, v) + p.pos;
+            lo = {std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
+            hi = {std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
+        }
+    return std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+}
+
 // World coordinates into the vertices: the parts stand alone.
 void flatten(Model* model)
 {
@@ -231,6 +244,9 @@ bool convert(const Options& o, Report* r, std::vector<std::string>* written, std
         r->out_polygons += static_cast<long>(p.faces.size());
         r->out_vertices += static_cast<long>(p.verts.size());
     }
+    if (out_ext != ".obj" && o.size <= 0 && r->out_parts > 0 && model_extent(model) < 50)
+        r->notes.push_back("the model is only " + std::to_string(static_cast<long>(model_extent(model))) +
+                           " world units across; --size gives it a size (a chair is about 400)");
     if (out_ext != ".obj" && r->out_polygons > FRAME_POLYGONS)
         r->notes.push_back("demo draws at most " + std::to_string(FRAME_POLYGONS) +
                            " polygons in a frame; --max-polygons keeps a model within it");

@@ -464,6 +464,13 @@ TEST(Placement, SizeFloorCentreAndTheUpAxis)
             EXPECT_NEAR(hi[a], k.hi[a], 0.5) << k.up << " axis " << a;
         }
     }
+    // At the source's own scale the box is 4 units long, which the converter points out.
+    plgconv::Report report;
+    std::string error;
+    ASSERT_TRUE(run({}, dir + "/box.obj", dir + "/box.plg", &error, &report)) << error;
+    EXPECT_TRUE(std::any_of(report.notes.begin(), report.notes.end(), [](const std::string& n) {
+        return n.find("only 4 world units across") != std::string::npos;
+    }));
 }
 
 TEST(BadInput, OneLineNamingTheFileAndNothingWritten)
