@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <numbers>
 #include <string>
@@ -40,6 +41,7 @@ const std::string& model()
                 std::fprintf(f, "f %d %d %d\nf %d %d %d\n", a, b, b + n, a, b + n, a + n);
             }
         std::fclose(f);
+        std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("bench-plgconv-" + std::to_string(::getpid()))); });
         return file;
     }();
     return path;
