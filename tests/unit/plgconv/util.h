@@ -22,6 +22,17 @@ namespace plgconv_test {
 
 namespace fs = std::filesystem;
 
+// The folders made for tests, removed when the test program ends.
+struct Folders {
+    std::vector<fs::path> made;
+    ~Folders()
+    {
+        std::error_code ec;
+        for (const fs::path& p : made) fs::remove_all(p, ec);
+    }
+};
+inline Folders folders;
+
 // A fresh folder named after the running test.
 inline std::string fresh_dir()
 {
@@ -31,6 +42,7 @@ inline std::string fresh_dir()
                           std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    folders.made.push_back(dir);
     return dir.string();
 }
 
