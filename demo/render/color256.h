@@ -19,6 +19,9 @@ constexpr uint16_t SURFACE_GLASS = 0x3000;
 // Programs palette entries 16..255: entry 16 * h + j is hue h at level j.
 // Entries 0..15 keep the mode's colours. Returns 0.
 int set_colors();
+// The DAC colour (0..63 each) that set_colors gives palette entry
+// 16 * hue + level, for hue 1..15 and level 0..15.
+void hue_level_rgb(int hue, int level, int* r, int* g, int* b);
 // Returns 0; the palette goes with the mode.
 int reset_colors();
 // The displayed colour: bits 12-15 of the word kept; for absolute and

@@ -212,7 +212,9 @@ OBJECT* load_plg(std::FILE* in)
     return obj;
 }
 
-int save_plg(const OBJECT* obj, std::FILE* out)
+int save_plg(const OBJECT* obj, std::FILE* out) { return save_plg_colors(obj, out, 0x7FFF); }
+
+int save_plg_colors(const OBJECT* obj, std::FILE* out, unsigned color_mask)
 {
     // An object always gets a name word, so that the file reads back.
     const char* name = (obj->name && obj->name[0]) ? obj->name : "object";
@@ -223,7 +225,7 @@ int save_plg(const OBJECT* obj, std::FILE* out)
     }
     for (int i = 0; i < obj->npolys; ++i) {
         const POLYGON& p = obj->polys[i];
-        std::fprintf(out, "0x%04X %d", static_cast<unsigned>(p.color & 0x7FFF), p.npoints);
+        std::fprintf(out, "0x%04X %d", static_cast<unsigned>(p.color & color_mask & 0xFFFF), p.npoints);
         for (int k = 0; k < p.npoints; ++k) std::fprintf(out, " %d", static_cast<int>(p.points[k] - obj->verts));
         std::fprintf(out, "\n");
     }

@@ -28,6 +28,9 @@ constexpr int PLG_NAME_MAX = 99;
 OBJECT* load_plg(std::FILE* in);
 // Writes the object's world coordinates and colours (highlight bit cleared).
 int save_plg(const OBJECT* obj, std::FILE* out);
+// The same with the colour bits of color_mask kept: save_plg is 0x7FFF; a
+// converter passes 0xFFFF to keep colour-map references (bit 15) as read.
+int save_plg_colors(const OBJECT* obj, std::FILE* out, unsigned color_mask);
 // Cuts s at its first newline, then at its first "#", then at its first "*".
 void strip_comment(char* s);
 

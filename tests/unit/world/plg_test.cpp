@@ -214,6 +214,9 @@ TEST_F(Plg, SaveWritesTheExactText)
     o->verts[3].x = 5;  // world coordinates are written
     const std::string text = world_test::written([&](std::FILE* f) { EXPECT_EQ(save_plg(o, f), 0); });
     EXPECT_EQ(text, "box 4 2\n0 0 0\n-10 0 0\n0 20 0\n5 0 -30\n0x0F0A 3 0 1 2\n0x000A 4 3 2 1 0\n");
+    // With bit 15 in the mask a colour-map reference is written as it was read.
+    const std::string kept = world_test::written([&](std::FILE* f) { EXPECT_EQ(save_plg_colors(o, f, 0xFFFF), 0); });
+    EXPECT_EQ(kept, "box 4 2\n0 0 0\n-10 0 0\n0 20 0\n5 0 -30\n0x8F0A 3 0 1 2\n0x000A 4 3 2 1 0\n");
 }
 
 TEST_F(Plg, SaveAndReloadRoundTrip)

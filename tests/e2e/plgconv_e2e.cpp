@@ -1,0 +1,222 @@
+// plgconv end to end: its command line, and converted models shown in demo,
+// headless, with the snapshots checked where the view projects the models.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "demo/world/plg.h"
+#include "pc/host/snapshot.h"
+#include "pc/picture.h"
+#include "run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string plgconv = e2e::program("tools/plgconv/plgconv");
+const std::string models = e2e::source_dir() + "/tools/plgconv/models";
+
+e2e::RunResult convert(const std::string& dir, const std::vector<std::string>& args)
+{
+    e2e::RunOptions o;
+    o.cwd = dir;
+    return e2e::run(plgconv, args, o);
+}
+
+// The quit prompt answered "n" asks for a frame, drawn before the snap; then quit.
+e2e::RunResult show(const std::string& dir, const std::vector<std::string>& args)
+{
+    e2e::RunOptions o;
+    o.cwd = dir;
+    o.script = "key q\nkey n\nsnap shown.png\nkey q\nkey y\n";
+    o.timeout_s = 60;
+    return e2e::run(e2e::program("demo/demo"), args, o);
+}
+
+pc::Picture picture(const std::string& path)
+{
+    pc::Picture p;
+    std::string error;
+    EXPECT_TRUE(pc::read_png(path, &p, &error)) << path << ": " << error;
+    return p;
+}
+
+// The empty world's backdrop above the pool, row by row.
+constexpr int band_wave[30] = {0,  1,  2,  3,  4,  5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+                               15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,  4,  3,  2,  1};
+int backdrop(int y) { return 0xB0 + band_wave[(y / 2) % 30]; }
+constexpr int POOL_ROW = 160;
+
+// Where demo's first view puts a world point: the eye 7000 units before the
+// origin looking along z, zoom 9 over a half width of 160, aspect 0.8.
+struct Screen {
+    double x, y;
+};
+Screen project(double x, double y, double z)
+{
+    const double depth = z + 7000;
+    return {160 + 9 * 160 * x / depth, 100 - 9 * 0.8 * 160 * y / depth};
+}
+
+int lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+TEST(PlgconvCli, HelpListsEveryOptionAndMistakesGetOneLine)
+{
+    const std::string dir = e2e::fresh_dir("plgconv-cli");
+    const e2e::RunResult help = convert(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--size", "--scale", "--center", "--floor", "--up", "--surface", "--merge",
+                               "--max-polygons", "--sort", ".plg", ".fig", ".obj"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    } cases[] = {
+        {{"--bogus", "a.obj", "b.plg"}, 2, "unknown option '--bogus'"},
+        {{"--size", "-3", "a.obj", "b.plg"}, 2, "--size"},
+        {{"--surface", "shiny", "a.obj", "b.plg"}, 2, "'shiny'"},
+        {{"a.obj"}, 2, "INPUT and OUTPUT"},
+        {{"missing.obj", "b.plg"}, 1, "plgconv: missing.obj: cannot be opened"},
+    };
+    for (const Case& k : cases) {
+        const e2e::RunResult r = convert(dir, k.args);
+        EXPECT_EQ(r.status, k.status) << k.says;
+        EXPECT_NE(r.err.find(k.says), std::string::npos) << r.err;
+        EXPECT_LE(lines(r.err), 2) << r.err;  // the reason, and for usage mistakes the usage line
+    }
+    EXPECT_FALSE(fs::exists(dir + "/b.plg"));
+
+    const e2e::RunResult ok = convert(dir, {"--size", "300", "--floor", "--merge", models + "/chair.obj", "chair.plg"});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_NE(ok.out.find("wrote chair.plg: 1 object, "), std::string::npos) << ok.out;
+}
+
+TEST(PlgconvDemo, AConvertedCubeShowsItsFrontWhereTheViewProjectsIt)
+{
+    const std::string dir = e2e::fresh_dir("plgconv-cube");
+    // A cube whose front (+z, towards the viewer of a Y-up model) is red and
+    // whose other faces are green.
+    e2e::write_file(dir + "/cube.mtl", "newmtl front\nKd 1 0 0\nnewmtl side\nKd 0 1 0\n");
+    e2e::write_file(dir + "/cube.obj",
+                    "mtllib cube.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 0 0 1\nv 1 0 1\nv 0 1 1\nv 1 1 1\n"
+                    "usemtl side\nf 1 5 7 3\nf 2 4 8 6\nf 1 2 6 5\nf 3 7 8 4\nf 1 3 4 2\n"
+                    "usemtl front\nf 5 6 8 7\n");
+    const e2e::RunResult c = convert(dir, {"--size", "1000", "--center", "--surface", "absolute", "cube.obj", "cube.plg"});
+    ASSERT_EQ(c.status, 0) << c.err;
+    const e2e::RunResult r = show(dir, {"cube.plg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const pc::Picture p = picture(dir + "/shown.png");
+    ASSERT_EQ(p.width, 320);
+
+    // The front face spans (-500, -500, -500) to (500, 500, -500); red at full
+    // shade on an absolute surface is palette entry 0x1F.
+    const Screen lo = project(-500, -500, -500), hi = project(500, 500, -500);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < POOL_ROW; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const bool in = x > lo.x + 2 && x < hi.x - 2 && y > hi.y + 2 && y < lo.y - 2;
+            const bool out = x < lo.x - 2 || x > hi.x + 2 || y < hi.y - 2 || y > lo.y + 2;
+            if (in) {
+                inside += p.at(x, y) == 0x1F;
+                EXPECT_EQ(p.at(x, y), 0x1F) << x << "," << y;
+            }
+            if (out) {
+                outside += p.at(x, y) == backdrop(y);
+                EXPECT_EQ(p.at(x, y), backdrop(y)) << x << "," << y;
+            }
+        }
+    EXPECT_GT(inside, 15000);
+    EXPECT_GT(outside, 10000);
+}
+
+TEST(PlgconvDemo, TheChairStandsWithinItsProjectedOutlineInItsOwnColours)
+{
+    const std::string dir = e2e::fresh_dir("plgconv-chair");
+    const e2e::RunResult c = convert(dir, {"--size", "600", "--floor", "--merge", models + "/chair.obj", "chair.plg"});
+    ASSERT_EQ(c.status, 0) << c.err;
+    // The projected bounds of every vertex the converter wrote.
+    std::FILE* f = std::fopen((dir + "/chair.plg").c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    OBJECT* chair = load_plg(f);
+    std::fclose(f);
+    ASSERT_NE(chair, nullptr);
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (int i = 0; i < chair->nverts; ++i) {
+        const Screen s = project(chair->verts[i].x, chair->verts[i].y, chair->verts[i].z);
+        left = std::min(left, s.x);
+        right = std::max(right, s.x);
+        top = std::min(top, s.y);
+        bottom = std::max(bottom, s.y);
+    }
+    // The hue rows the colours went to: one for the oak, one for the cushion.
+    std::map<int, int> rows;
+    for (int i = 0; i < chair->npolys; ++i) rows[(chair->polys[i].color >> 8) & 15] = 0;
+    delete_obj(chair);
+    EXPECT_EQ(rows.size(), 2u);
+
+    const e2e::RunResult r = show(dir, {"chair.plg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const pc::Picture p = picture(dir + "/shown.png");
+    int drawn = 0, black = 0;
+    for (int y = 0; y < POOL_ROW; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const int v = p.at(x, y);
+            if (v == backdrop(y)) continue;
+            ++drawn;
+            // Lit surfaces show their hue's row, or black when turned from the light.
+            if (rows.count(v >> 4)) ++rows[v >> 4];
+            else EXPECT_EQ(v, 0) << x << "," << y;
+            black += v == 0;
+            const bool within = x >= left - 2 && x <= right + 2 && y >= top - 2 && y <= bottom + 2;
+            EXPECT_TRUE(within) << x << "," << y << " outside " << left << ".." << right << " x " << top << ".." << bottom;
+        }
+    EXPECT_GT(drawn, 1000);
+    for (const auto& [row, count] : rows) EXPECT_GT(count, 20) << "hue " << row;
+    EXPECT_LT(black, drawn / 4);
+}
+
+TEST(PlgconvDemo, AModelAboveTheReadersLimitsLoadsAfterConversion)
+{
+    const std::string dir = e2e::fresh_dir("plgconv-limits");
+    // A wavy sheet of 220 x 220 quads: 48400 quads on 48841 vertices.
+    std::string obj;
+    const int n = 220;
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j)
+            obj += "v " + std::to_string(j) + " " + std::to_string(i) + " " +
+                   std::to_string(std::sin(i * 0.5) * std::cos(j * 0.4)) + "\n";
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const int a = i * (n + 1) + j + 1;
+            obj += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + n + 2) + " " +
+                   std::to_string(a + n + 1) + "\n";
+        }
+    e2e::write_file(dir + "/sheet.obj", obj);
+    const e2e::RunResult c = convert(dir, {"--size", "1500", "--center", "sheet.obj", "sheet.plg"});
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_NE(c.out.find("the reader takes at most 32767"), std::string::npos) << c.out;
+    const e2e::RunResult r = show(dir, {"sheet.plg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("Load error"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Could not open 'sheet.plg'"), std::string::npos) << r.err;
+    // demo gathers at most 1500 polygons in a frame, which the converter
+    // says; within that budget the sheet is drawn.
+    EXPECT_NE(c.out.find("at most 1500 polygons in a frame"), std::string::npos) << c.out;
+    const e2e::RunResult b = convert(dir, {"--size", "1500", "--center", "--max-polygons", "1400", "sheet.obj", "small.plg"});
+    ASSERT_EQ(b.status, 0) << b.err;
+    ASSERT_EQ(show(dir, {"small.plg"}).status, 0);
+    const pc::Picture p = picture(dir + "/shown.png");
+    int drawn = 0;
+    for (int y = 0; y < POOL_ROW; ++y)
+        for (int x = 0; x < 320; ++x) drawn += p.at(x, y) != backdrop(y);
+    EXPECT_GT(drawn, 500);
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+// The conversion: read, place, clean up, keep to the budget, write.
+#include "tools/plgconv/convert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "demo/world/3dsupp.h"
+#include "tools/plgconv/export.h"
+#include "tools/plgconv/geometry.h"
+#include "tools/plgconv/import.h"
+
+namespace plgconv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string extension(const std::string& path)
+{
+    std::string e = fs::path(path).extension().string();
+    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return e;
+}
+
+long face_count(const Model& m)
+{
+    long n = 0;
+    for (const Part& p : m.parts) n += static_cast<long>(p.faces.size());
+    return n;
+}
+
+// Scale and placement of the whole model in world coordinates.
+bool place(Model* model, const Options& o, std::string* error)
+{
+    Vec3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    for (const Part& p : model->parts)
+        for (const Vec3& v : p.verts) {
+            const Vec3 w = rotate(p.rot, v) + p.pos;
+            lo = {std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
+            hi = {std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
+        }
+    const double longest = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+    double s = o.scale;
+    if (o.size > 0) {
+        if (!(longest > 0)) {
+            *error = "has no extent to give a size";
+            return false;
+        }
+        s = o.size / longest;
+    }
+    Vec3 offset;
+    const Vec3 centre = (lo + hi) * 0.5;
+    if (o.center) offset = centre * -s;
+    if (o.floor) offset = {-centre.x * s, -lo.y * s, -centre.z * s};
+    for (Part& p : model->parts) {
+        for (Vec3& v : p.verts) v = v * s;
+        p.pos = p.pos * s + offset;
+    }
+    if (longest * s > MAX_COORD || std::fabs(lo.x * s + offset.x) > MAX_COORD ||
+        std::fabs(hi.x * s + offset.x) > MAX_COORD || std::fabs(lo.y * s + offset.y) > MAX_COORD ||
+        std::fabs(hi.y * s + offset.y) > MAX_COORD || std::fabs(lo.z * s + offset.z) > MAX_COORD ||
+        std::fabs(hi.z * s + offset.z) > MAX_COORD) {
+        *error = "comes out larger than the viewer's coordinates hold exactly (16777216 units); use --size";
+        return false;
+    }
+    return true;
+}
+
+// The longest side of the model's box in world coordinates.
+double model_extent(const Model& model)
+{
+    Vec3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    for (const Part& p : model.parts)
+        for (const Vec3& v : p.verts) {
+            const Vec3 w = rotate(p.rot, v) + p.pos;
+            lo = {std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
+            hi = {std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
+        }
+    return std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+}
+
+// World coordinates into the vertices: the parts stand alone.
+void flatten(Model* model)
+{
+    for (Part& p : model->parts) {
+        for (Vec3& v : p.verts) v = rotate(p.rot, v) + p.pos;
+        p.rot = IDENTITY3;
+        p.pos = {};
+        p.parent = -1;
+    }
+}
+
+void tidy(Part& p, Report* r)
+{
+    r->joined += join_vertices(p);
+    r->degenerate += drop_degenerate(p);
+    join_vertices(p);  // drops the vertices only dropped faces used
+}
+
+// Brings a part within `target` faces and the reader's vertex limit,
+// simplifying harder while it does not fit. False when it cannot be done.
+bool fit(Part& part, long target, bool merge, Report* r, std::string* method)
+{
+    auto fits = [&](const Part& p) {
+        return static_cast<long>(p.faces.size()) <= target && static_cast<long>(p.verts.size()) <= MAX_OBJ_COUNT;
+    };
+    Part work = part;
+    const long merged = merge ? merge_coplanar(work) : 0;
+    if (fits(work)) {
+        r->merged += merged;
+        part = std::move(work);
+        return true;
+    }
+    long t = target;
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        work = part;
+        simplify(work, t, method);
+        Report scratch;
+        tidy(work, &scratch);
+        long merged = merge ? merge_coplanar(work) : 0;
+        if (fits(work)) {
+            r->merged += merged;
+            part = std::move(work);
+            return true;
+        }
+        const double faces = static_cast<double>(std::max<size_t>(1, work.faces.size()));
+        const double verts = static_cast<double>(std::max<size_t>(1, work.verts.size()));
+        const double shrink = std::min(static_cast<double>(target) / faces, MAX_OBJ_COUNT / verts);
+        const long next = static_cast<long>(static_cast<double>(t) * std::min(shrink, 0.95));
+        if (next < 1 || next >= t) break;
+        t = next;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool convert(const Options& o, Report* r, std::vector<std::string>* written, std::string* error)
+{
+    const std::string out_ext = extension(o.output), in_ext = extension(o.input);
+    if (out_ext != ".plg" && out_ext != ".fig" && out_ext != ".obj") {
+        *error = o.output + ": the output must end in .plg (an object), .fig (a figure) or .obj";
+        return false;
+    }
+    std::error_code ec;
+    if (fs::equivalent(o.input, o.output, ec)) {
+        *error = o.output + ": the output would overwrite the input";
+        return false;
+    }
+    Model model;
+    const bool from_plg = in_ext == ".plg" || in_ext == ".fig";
+    bool ok;
+    std::string why;
+    if (from_plg) {
+        ok = import_plg(o.input, in_ext == ".fig", &model, r, &why);
+    } else {
+        ImportOptions io;
+        io.up = o.up;
+        io.surface = o.surface;
+        ok = import_mesh(o.input, io, &model, r, &why);
+    }
+    if (!ok) {
+        *error = o.input + ": " + why;
+        return false;
+    }
+    if (!place(&model, o, &why)) {
+        *error = o.input + ": " + why;
+        return false;
+    }
+    if (out_ext != ".fig") flatten(&model);
+
+    // A world made in the viewer goes to OBJ as it is; everything else is
+    // made ready for the renderer.
+    const bool as_is = from_plg && out_ext == ".obj";
+    if (!as_is) {
+        for (Part& p : model.parts) {
+            tidy(p, r);
+            r->split += split_undrawable(p);
+            r->flipped += fix_winding(p);
+        }
+        const long before = face_count(model);
+        const long total = std::max(1L, before);
+        const long budget = o.max_polygons > 0 ? o.max_polygons : 0;
+        long parts_with_faces = 0;
+        for (const Part& p : model.parts) parts_with_faces += !p.faces.empty();
+        if (budget > 0 && budget < parts_with_faces) {
+            *error = o.output + ": --max-polygons " + std::to_string(budget) + " is fewer than the model's " +
+                     std::to_string(parts_with_faces) + " parts";
+            return false;
+        }
+        std::string method = "none";
+        for (Part& p : model.parts) {
+            if (p.faces.empty()) continue;
+            const long share = budget > 0
+                ? std::max(1L, static_cast<long>(static_cast<double>(budget) * static_cast<double>(p.faces.size()) /
+                                                 static_cast<double>(total)))
+                : static_cast<long>(p.faces.size());
+            const long target = std::min<long>(share, MAX_OBJ_COUNT);
+            if (static_cast<long>(p.faces.size()) > MAX_OBJ_COUNT)
+                r->notes.push_back("part " + p.name + " has " + std::to_string(p.faces.size()) +
+                                   " polygons; the reader takes at most " + std::to_string(MAX_OBJ_COUNT));
+            if (static_cast<long>(p.verts.size()) > MAX_OBJ_COUNT)
+                r->notes.push_back("part " + p.name + " has " + std::to_string(p.verts.size()) +
+                                   " vertices; the reader takes at most " + std::to_string(MAX_OBJ_COUNT));
+            std::string m = "none";
+            if (!fit(p, target, o.merge, r, &m)) {
+                *error = o.output + ": part " + p.name + " cannot be brought within " + std::to_string(target) +
+                         " polygons";
+                return false;
+            }
+            if (m != "none") method = m;
+        }
+        for (Part& p : model.parts) {
+            round_vertices(p);
+            tidy(p, r);
+        }
+        const long after = face_count(model);
+        if (method != "none") {
+            r->simplified_from = before;
+            r->simplified_to = after;
+            r->simplify_method = method;
+        }
+        if (after == 0) {
+            *error = o.input + ": no polygon is left at this size; use --size or --scale";
+            return false;
+        }
+    }
+
+    OutputSet out;
+    const std::string comment = "made by plgconv from " + fs::path(o.input).filename().string();
+    if (out_ext == ".plg") ok = write_plg(model, o.output, &out, error);
+    else if (out_ext == ".fig") ok = write_figure(model, o.output, o.sort, comment, &out, written, error);
+    else ok = write_obj(model, o.output, &out, error);
+    if (!ok || !out.commit(error)) {
+        written->clear();
+        return false;
+    }
+    if (out_ext == ".obj") written->push_back((fs::path(o.output).parent_path() / (fs::path(o.output).stem().string() + ".mtl")).string());
+    written->insert(written->begin(), o.output);
+    for (const Part& p : model.parts) {
+        if (p.faces.empty()) continue;
+        ++r->out_parts;
+        r->out_polygons += static_cast<long>(p.faces.size());
+        r->out_vertices += static_cast<long>(p.verts.size());
+    }
+    if (out_ext != ".obj" && o.size <= 0 && r->out_parts > 0 && model_extent(model) < 50)
+        r->notes.push_back("the model is only " + std::to_string(static_cast<long>(model_extent(model))) +
+                           " world units across; --size gives it a size (a chair is about 400)");
+    if (out_ext != ".obj" && r->out_polygons > FRAME_POLYGONS)
+        r->notes.push_back("demo draws at most " + std::to_string(FRAME_POLYGONS) +
+                           " polygons in a frame; --max-polygons keeps a model within it");
+    return true;
+}
+
+std::vector<std::string> describe(const Options& o, const Report& r, const std::vector<std::string>& written)
+{
+    std::vector<std::string> lines;
+    lines.push_back("read " + o.input + ": " + r.input_kind + ", " + std::to_string(r.in_faces) + " faces, " +
+                    std::to_string(r.in_vertices) + " vertices");
+    lines.push_back("joined " + std::to_string(r.joined) + " vertices, dropped " + std::to_string(r.degenerate) +
+                    " degenerate faces, split " + std::to_string(r.split) + " faces into triangles, turned " +
+                    std::to_string(r.flipped) + " faces, merged " + std::to_string(r.merged) + " faces");
+    if (r.simplified_from > 0)
+        lines.push_back("simplified " + std::to_string(r.simplified_from) + " polygons to " +
+                        std::to_string(r.simplified_to) + " (" + r.simplify_method + ")");
+    const std::string kind = extension(o.output) == ".fig" ? (r.out_parts == 1 ? " part" : " parts")
+                                                           : (r.out_parts == 1 ? " object" : " objects");
+    std::string files;
+    for (size_t i = 1; i < written.size(); ++i) files += (i == 1 ? " with " : ", ") + fs::path(written[i]).filename().string();
+    lines.push_back("wrote " + o.output + files + ": " + std::to_string(r.out_parts) + kind + ", " +
+                    std::to_string(r.out_polygons) + " polygons, " + std::to_string(r.out_vertices) + " vertices");
+    for (const std::string& n : r.notes) lines.push_back("note: " + n);
+    return lines;
+}
+
+}  // namespace plgconv
