@@ -26,31 +26,16 @@
 #include "demo/render/pcxmodey.h"
 #include "demo/world/segio.h"
 #include "render/vga_probe.h"
+#include "scenes/recorded_sums.h"
 #include "scenes/render_scenes.h"
 
 namespace {
 
+using recorded::Fnv;
+using recorded::hex;
+
 const std::string golden_path = std::string(DESKVR_SOURCE_DIR) + "/tests/unit/app/frame_planes.txt";
 const std::filesystem::path worlds_dir = std::filesystem::path(DESKVR_SOURCE_DIR) / "worlds";
-
-// 64-bit FNV-1a, fed piece by piece.
-struct Fnv {
-    uint64_t h = 0xcbf29ce484222325ull;
-    void add(uint64_t v, int bytes)
-    {
-        for (int i = 0; i < bytes; ++i) {
-            h ^= (v >> (8 * i)) & 0xFF;
-            h *= 0x100000001b3ull;
-        }
-    }
-};
-
-std::string hex(uint64_t v)
-{
-    char s[17];
-    std::snprintf(s, sizeof s, "%016llx", static_cast<unsigned long long>(v));
-    return s;
-}
 
 // The world's polygons numbered in list order, so that the drawing order can
 // be written down without addresses.
@@ -67,12 +52,6 @@ std::map<const POLYGON*, int> polygon_numbers(const OBJLIST* list)
 // of the last render's list.
 std::string fingerprint(const OBJLIST* list)
 {
-    std::string line;
-    for (int p = 0; p < 4; ++p) {
-        Fnv f;
-        for (uint32_t o = 0; o < 65536; ++o) f.add(vga().plane(p, static_cast<uint16_t>(o)), 1);
-        line += hex(f.h) + " ";
-    }
     const std::map<const POLYGON*, int> numbers = polygon_numbers(list);
     Fnv order;
     for (int i = 0; i < npols; ++i) {
@@ -82,20 +61,7 @@ std::string fingerprint(const OBJLIST* list)
         order.add(static_cast<uint32_t>(vispolys[i].depth), 4);
         order.add(static_cast<uint16_t>(d->color), 2);
     }
-    return line + hex(order.h) + " " + std::to_string(npols);
-}
-
-std::map<std::string, std::string> read_golden()
-{
-    std::map<std::string, std::string> golden;
-    std::ifstream in(golden_path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        const size_t space = line.find(' ');
-        if (space != std::string::npos) golden[line.substr(0, space)] = line.substr(space + 1);
-    }
-    return golden;
+    return recorded::plane_sums() + " " + hex(order.h) + " " + std::to_string(npols);
 }
 
 // Objects of PLG files and figure files of the sample worlds.
@@ -232,7 +198,7 @@ protected:
 
 TEST_F(FramePlanes, EveryPlaneAndThePolygonOrderAreAsRecorded)
 {
-    const std::map<std::string, std::string> golden = read_golden();
+    const std::map<std::string, std::string> golden = recorded::read(golden_path);
     std::ostringstream actual;
     actual << "# scene plane0 plane1 plane2 plane3 order polygons\n";
     std::vector<std::string> seen;
