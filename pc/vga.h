@@ -37,18 +37,33 @@ public:
     }
 
     uint8_t read(uint16_t offset);
-    // Kept inline: the fillers write every byte through here.
+    // Kept inline: the fillers write every byte through here. The two fast
+    // paths store one word: the enabled planes' bytes replaced, the others
+    // kept.
     void write(uint16_t offset, uint8_t value)
     {
         if (path_ != FastPath::none) {
-            const uint8_t mask = seq_[2] & 0x0F;
-            for (int p = 0; p < 4; ++p)
-                if (mask & (1u << p)) planes_[p][offset] = path_ == FastPath::latches ? latch_[p] : value;
+            ++stores_;
+            stored_ += planes_enabled_;
+            const uint32_t src = path_ == FastPath::latches ? latch_ : value * 0x01010101u;
+            mem_[offset] = (mem_[offset] & keep_) | (src & ~keep_);
             return;
         }
         write_slow(offset, value);
     }
+    // A string store (rep stosb): count writes of value from offset upwards,
+    // wrapping at the end of the window.
     void fill(uint16_t offset, uint8_t value, uint32_t count);
+    // A string move (rep movsb): count reads from src upwards, each followed
+    // by a write of what it read to dst upwards, wrapping at the end of the
+    // window. In write mode 1 that copies all four planes through the latches.
+    void copy(uint16_t dst, uint16_t src, uint32_t count);
+
+    // Plane bytes stored by the processor since the machine started, and the
+    // store instructions that did it (a string store counts once per byte).
+    // For benchmarks: how much the drawing code writes.
+    uint64_t bytes_stored() const { return stored_; }
+    uint64_t stores() const { return stores_; }
 
     // Programs the registers of a standard BIOS mode (0x03, 0x10, 0x13);
     // clears video memory unless keep_memory. Returns false for other modes.
@@ -77,8 +92,8 @@ public:
     uint16_t start_register() const;
 
     // Direct plane access for tests and snapshots.
-    uint8_t plane(int p, uint16_t offset) const { return planes_[p][offset]; }
-    uint8_t latch(int p) const { return latch_[p]; }
+    uint8_t plane(int p, uint16_t offset) const { return byte_of(mem_[offset], p); }
+    uint8_t latch(int p) const { return byte_of(latch_, p); }
 
 private:
     enum class FastPath { none, latches, plain };
@@ -93,22 +108,57 @@ private:
         else if (mode == 1) path_ = FastPath::latches;
         else if (mode == 0 && gc_[1] == 0 && (gc_[3] & 0x1F) == 0 && gc_[8] == 0xFF) path_ = FastPath::plain;
         else path_ = FastPath::none;
+        update_mask();
     }
+    // The map mask as the word of bytes a store keeps (0xFF for each plane
+    // the mask leaves alone).
+    void update_mask()
+    {
+        const MaskWords& m = mask_words[seq_[2] & 0x0F];
+        keep_ = m.keep;
+        planes_enabled_ = m.planes;
+    }
+    struct MaskWords {
+        uint32_t keep;
+        uint8_t planes;
+    };
+    static constexpr std::array<MaskWords, 16> mask_words = [] {
+        std::array<MaskWords, 16> t{};
+        for (unsigned m = 0; m < 16; ++m) {
+            for (int p = 0; p < 4; ++p) {
+                if (m & (1u << p)) ++t[m].planes;
+                else t[m].keep |= 0xFFu << (8 * p);
+            }
+        }
+        return t;
+    }();
+    static uint8_t byte_of(uint32_t word, int p) { return static_cast<uint8_t>(word >> (8 * (p & 3))); }
     FastPath path_ = FastPath::none;
+    uint32_t keep_ = 0;
+    uint8_t planes_enabled_ = 0;
+    uint64_t stored_ = 0, stores_ = 0;
     void write_slow(uint16_t offset, uint8_t value);
     void sequencer_data(uint8_t value)
     {
         if (seq_index_ >= 5) return;
         seq_[seq_index_] = value;
         if (seq_index_ == 4) update_path();
+        else if (seq_index_ == 2) update_mask();
     }
 
     void out_other(uint16_t port, uint8_t value);
     void write_planes(uint16_t offset, uint8_t value, uint8_t plane_mask);
+    void set_plane(uint16_t offset, int p, uint8_t v)
+    {
+        const int shift = 8 * p;
+        mem_[offset] = (mem_[offset] & ~(0xFFu << shift)) | (static_cast<uint32_t>(v) << shift);
+    }
     void crtc_write(uint8_t index, uint8_t value);
 
-    std::array<std::array<uint8_t, 65536>, 4> planes_{};
-    std::array<uint8_t, 4> latch_{};
+    // Video memory as 64K words, one per offset: byte p of a word (bits
+    // 8p..8p+7) is plane p, so that a store to all planes is one word.
+    std::array<uint32_t, 65536> mem_{};
+    uint32_t latch_ = 0;  // the four latches, plane p in byte p
 
     uint8_t seq_index_ = 0;
     std::array<uint8_t, 8> seq_{};
