@@ -171,7 +171,7 @@ uint8_t Vga::read(uint16_t offset)
 
 void Vga::write_slow(uint16_t offset, uint8_t value)
 {
-    ++stores_;
+    ++store_calls_;
     if (seq_[4] & 0x08) {
         const int p = offset & 3;
         write_planes(static_cast<uint16_t>(offset & ~3u), value,
@@ -189,7 +189,7 @@ void Vga::fill(uint16_t offset, uint8_t value, uint32_t count)
     }
     // A string store on a fast path: the same word masked into each offset,
     // or stored whole when every plane is enabled.
-    stores_ += count;
+    ++store_calls_;
     stored_ += static_cast<uint64_t>(count) * planes_enabled_;
     const uint32_t src = path_ == FastPath::latches ? latch_ : value * 0x01010101u;
     const uint32_t keep = keep_;
@@ -222,7 +222,7 @@ void Vga::copy(uint16_t dst, uint16_t src, uint32_t count)
     }
     // Write mode 1 on the planar layout: the words move, masked.
     if (count == 0) return;
-    stores_ += count;
+    ++store_calls_;
     stored_ += static_cast<uint64_t>(count) * planes_enabled_;
     uint32_t* const words = mem_.data();
     if (keep_ == 0) {

@@ -43,7 +43,7 @@ public:
     void write(uint16_t offset, uint8_t value)
     {
         if (path_ != FastPath::none) {
-            ++stores_;
+            ++store_calls_;
             stored_ += planes_enabled_;
             const uint32_t src = path_ == FastPath::latches ? latch_ : value * 0x01010101u;
             mem_[offset] = (mem_[offset] & keep_) | (src & ~keep_);
@@ -60,10 +60,11 @@ public:
     void copy(uint16_t dst, uint16_t src, uint32_t count);
 
     // Plane bytes stored by the processor since the machine started, and the
-    // store instructions that did it (a string store counts once per byte).
-    // For benchmarks: how much the drawing code writes.
+    // store instructions that did it (a whole string store or move counts
+    // once). For benchmarks: how much the drawing code writes, in how many
+    // pieces.
     uint64_t bytes_stored() const { return stored_; }
-    uint64_t stores() const { return stores_; }
+    uint64_t store_calls() const { return store_calls_; }
 
     // Programs the registers of a standard BIOS mode (0x03, 0x10, 0x13);
     // clears video memory unless keep_memory. Returns false for other modes.
@@ -136,14 +137,14 @@ private:
     FastPath path_ = FastPath::none;
     uint32_t keep_ = 0;
     uint8_t planes_enabled_ = 0;
-    uint64_t stored_ = 0, stores_ = 0;
+    uint64_t stored_ = 0, store_calls_ = 0;
     void write_slow(uint16_t offset, uint8_t value);
     void sequencer_data(uint8_t value)
     {
         if (seq_index_ >= 5) return;
         seq_[seq_index_] = value;
-        if (seq_index_ == 4) update_path();
-        else if (seq_index_ == 2) update_mask();
+        if (seq_index_ == 2) update_mask();
+        else if (seq_index_ == 4) update_path();
     }
 
     void out_other(uint16_t port, uint8_t value);
