@@ -111,6 +111,85 @@ inline void span(int y, int xl, int xr, uint8_t pattern = 0x0F)
     }
 }
 
+// The spans of one solid polygon, kept until the polygon is walked and then
+// written by map mask: the whole bytes of every row, then the partial bytes
+// at the left ends, then those at the right ends, so that the mask changes
+// only where the edges' column phase does. The rows of a polygon never share
+// a byte, so the planes come out as when each row is written in turn; the
+// map mask is left as the last row would leave it.
+class SpanRows {
+public:
+    // Row y, columns xl..xr; off-screen parts are dropped as span() drops them.
+    void add(int y, int xl, int xr)
+    {
+        if (y < 0 || y > 199) return;
+        if (xl < 0) xl = 0;
+        if (xr > 319) xr = 319;
+        const int bl = xl >> 2, br = xr >> 2;
+        if (xr < xl || br < bl) return;
+        Row& r = rows_[n_++];
+        r.offset = static_cast<uint16_t>(row_bytes * y + dpaddr);
+        r.bl = static_cast<uint8_t>(bl);
+        r.br = static_cast<uint8_t>(br);
+        r.left = left_mask[xl];
+        r.right = right_mask[xr];
+        if (br == bl) {
+            // One byte: whole, or a partial one written with the left ends.
+            r.left &= r.right;
+            r.right = 0x0F;
+            r.first = r.last = static_cast<uint8_t>(bl);
+            if (r.left != 0x0F) r.first = static_cast<uint8_t>(bl + 1);  // no whole bytes
+            return;
+        }
+        r.first = static_cast<uint8_t>(r.left == 0x0F ? bl : bl + 1);
+        r.last = static_cast<uint8_t>(r.right == 0x0F ? br : br - 1);
+    }
+
+    void write()
+    {
+        if (n_ == 0) return;
+        int mask = -1;
+        auto set = [&mask](uint8_t m) {
+            if (m == mask) return;
+            pc::out8(0x3C5, m);
+            mask = m;
+        };
+        for (int i = 0; i < n_; ++i) {
+            const Row& r = rows_[i];
+            if (r.last < r.first) continue;
+            set(0x0F);
+            pc::vram_fill(static_cast<uint16_t>(r.offset + r.first), 0, static_cast<uint32_t>(r.last - r.first + 1));
+        }
+        for (int i = 0; i < n_; ++i) {
+            const Row& r = rows_[i];
+            if (r.left == 0x0F) continue;
+            set(r.left);
+            pc::vram_write(static_cast<uint16_t>(r.offset + r.bl), 0);
+        }
+        for (int i = 0; i < n_; ++i) {
+            const Row& r = rows_[i];
+            if (r.right == 0x0F) continue;
+            set(r.right);
+            pc::vram_write(static_cast<uint16_t>(r.offset + r.br), 0);
+        }
+        // The last row's last mask: its right end, else its whole bytes, else
+        // its single byte.
+        const Row& last = rows_[n_ - 1];
+        set(last.right != 0x0F ? last.right : last.last >= last.first ? 0x0F : last.left);
+        n_ = 0;
+    }
+
+private:
+    struct Row {
+        uint16_t offset;          // the row's first byte on the draw page
+        uint8_t bl, br;           // its end bytes
+        uint8_t first, last;      // its whole bytes (none when first > last)
+        uint8_t left, right;      // masks of the end bytes, 0x0F when whole
+    };
+    std::array<Row, 200> rows_;
+    int n_ = 0;
+};
+
 // Moves a chain to its next edge going down, from vertex i of its list on;
 // horizontal edges are passed over. False when the chain turns upwards or
 // runs out of edges.
