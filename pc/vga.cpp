@@ -169,9 +169,8 @@ uint8_t Vga::read(uint16_t offset)
     return byte_of(latch_, chain4 ? offset & 3 : gc_[4] & 3);
 }
 
-void Vga::write_slow(uint16_t offset, uint8_t value)
+void Vga::write_general(uint16_t offset, uint8_t value)
 {
-    ++store_calls_;
     if (seq_[4] & 0x08) {
         const int p = offset & 3;
         write_planes(static_cast<uint16_t>(offset & ~3u), value,
@@ -181,16 +180,15 @@ void Vga::write_slow(uint16_t offset, uint8_t value)
     write_planes(offset, value, static_cast<uint8_t>(seq_[2] & 0x0F));
 }
 
-void Vga::fill(uint16_t offset, uint8_t value, uint32_t count)
+void Vga::fill_block(uint16_t offset, uint8_t value, uint32_t count)
 {
     if (path_ == FastPath::none || count > 65536) {
-        for (uint32_t i = 0; i < count; ++i) write(static_cast<uint16_t>(offset + i), value);
+        if (count) ++store_calls_;
+        for (uint32_t i = 0; i < count; ++i) write_general(static_cast<uint16_t>(offset + i), value);
         return;
     }
     // A string store on a fast path: the same word masked into each offset,
     // or stored whole when every plane is enabled.
-    ++store_calls_;
-    stored_ += static_cast<uint64_t>(count) * planes_enabled_;
     const uint32_t src = path_ == FastPath::latches ? latch_ : value * 0x01010101u;
     const uint32_t keep = keep_;
     const uint32_t first = std::min<uint32_t>(count, 65536u - offset);
@@ -214,16 +212,16 @@ void Vga::copy(uint16_t dst, uint16_t src, uint32_t count)
     // what was just written, byte by byte, as the string move does.
     const bool repeats = dst > src && static_cast<uint32_t>(dst - src) < count;
     if (path_ != FastPath::latches || wraps || repeats || count > 65536) {
+        if (count) ++store_calls_;
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t v = read(static_cast<uint16_t>(src + i));
-            write(static_cast<uint16_t>(dst + i), v);
+            if (path_ == FastPath::none) write_general(static_cast<uint16_t>(dst + i), v);
+            else write(static_cast<uint16_t>(dst + i), v);
         }
         return;
     }
     // Write mode 1 on the planar layout: the words move, masked.
     if (count == 0) return;
-    ++store_calls_;
-    stored_ += static_cast<uint64_t>(count) * planes_enabled_;
     uint32_t* const words = mem_.data();
     if (keep_ == 0) {
         std::copy(words + src, words + src + count, words + dst);

@@ -43,26 +43,42 @@ public:
     void write(uint16_t offset, uint8_t value)
     {
         if (path_ != FastPath::none) {
-            ++store_calls_;
-            stored_ += planes_enabled_;
             const uint32_t src = path_ == FastPath::latches ? latch_ : value * 0x01010101u;
             mem_[offset] = (mem_[offset] & keep_) | (src & ~keep_);
             return;
         }
-        write_slow(offset, value);
+        ++store_calls_;
+        write_general(offset, value);
     }
     // A string store (rep stosb): count writes of value from offset upwards,
-    // wrapping at the end of the window.
-    void fill(uint16_t offset, uint8_t value, uint32_t count);
+    // wrapping at the end of the window. Short ones on a fast path (the
+    // middle of a polygon's row) inline, the same word masked into each
+    // offset.
+    void fill(uint16_t offset, uint8_t value, uint32_t count)
+    {
+        if (path_ != FastPath::none && count <= 16 && count <= 65536u - offset) {
+            const uint32_t src = path_ == FastPath::latches ? latch_ : value * 0x01010101u;
+            const uint32_t keep = keep_, put = src & ~keep;
+            uint32_t* const words = mem_.data() + offset;
+            for (uint32_t i = 0; i < count; ++i) words[i] = (words[i] & keep) | put;
+            return;
+        }
+        fill_block(offset, value, count);
+    }
     // A string move (rep movsb): count reads from src upwards, each followed
     // by a write of what it read to dst upwards, wrapping at the end of the
     // window. In write mode 1 that copies all four planes through the latches.
     void copy(uint16_t dst, uint16_t src, uint32_t count);
 
-    // Plane bytes stored by the processor since the machine started, and the
-    // store instructions that did it (a whole string store or move counts
-    // once). For benchmarks: how much the drawing code writes, in how many
-    // pieces.
+    // For benchmarks, how much the drawing code writes and in how many
+    // pieces: while counting, every store takes the general path, which
+    // counts the plane bytes it stores and the store instructions (a whole
+    // string store or move once). What is stored is the same either way.
+    void count_stores(bool on)
+    {
+        counting_ = on;
+        update_path();
+    }
     uint64_t bytes_stored() const { return stored_; }
     uint64_t store_calls() const { return store_calls_; }
 
@@ -105,7 +121,7 @@ private:
     void update_path()
     {
         const int mode = gc_[5] & 3;
-        if (seq_[4] & 0x08) path_ = FastPath::none;
+        if ((seq_[4] & 0x08) || counting_) path_ = FastPath::none;
         else if (mode == 1) path_ = FastPath::latches;
         else if (mode == 0 && gc_[1] == 0 && (gc_[3] & 0x1F) == 0 && gc_[8] == 0xFF) path_ = FastPath::plain;
         else path_ = FastPath::none;
@@ -137,8 +153,11 @@ private:
     FastPath path_ = FastPath::none;
     uint32_t keep_ = 0;
     uint8_t planes_enabled_ = 0;
+    bool counting_ = false;
     uint64_t stored_ = 0, store_calls_ = 0;
-    void write_slow(uint16_t offset, uint8_t value);
+    // One store through the Graphics Controller's and Sequencer's settings.
+    void write_general(uint16_t offset, uint8_t value);
+    void fill_block(uint16_t offset, uint8_t value, uint32_t count);
     void sequencer_data(uint8_t value)
     {
         if (seq_index_ >= 5) return;

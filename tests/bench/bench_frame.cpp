@@ -97,11 +97,13 @@ void phased_frame(benchmark::State& state, OBJLIST* list)
 {
     if (!viewer_ready(list)) return state.SkipWithError("no graphics mode");
     pc::Vga& vga = pc::Machine::get().vga();
-    // One frame first: what it stores.
+    // One frame first, counted: what it stores.
     refresh_display();
+    vga.count_stores(true);
     const uint64_t bytes0 = vga.bytes_stored(), calls0 = vga.store_calls();
     refresh_display();
     const uint64_t bytes = vga.bytes_stored() - bytes0, calls = vga.store_calls() - calls0;
+    vga.count_stores(false);
 
     Clock::duration backdrop{}, drawing{}, pool{}, flip{};
     int page = display_page;
