@@ -17,10 +17,9 @@ void fastpoly(int count, const int* points)
     SpanRows rows;
     for (;;) {
         const int end = l.yb < r.yb ? l.yb : r.yb;
-        for (; y < end; ++y) {
-            rows.add(y, column(l.pos), column(r.pos));
-            l.pos += l.slope;
-            r.pos += r.slope;
+        if (y < end) {
+            rows.add_rows(y, end, &l, &r);
+            y = end;
         }
         if ((l.yb == y && !next_edge(fwd.data(), count, &li, &l, true)) ||
             (r.yb == y && !next_edge(bwd.data(), count, &ri, &r, false)))

@@ -119,75 +119,83 @@ inline void span(int y, int xl, int xr, uint8_t pattern = 0x0F)
 // map mask is left as the last row would leave it.
 class SpanRows {
 public:
-    // Row y, columns xl..xr; off-screen parts are dropped as span() drops them.
-    void add(int y, int xl, int xr)
+    // Rows y..end - 1 between two edges, which advance row by row. Each
+    // row's columns are clipped to the screen as span() clips them, and the
+    // row goes into the lists it has pieces for, without branches on the
+    // pieces themselves.
+    void add_rows(int y, int end, EDGE* l, EDGE* r)
     {
-        if (y < 0 || y > 199) return;
-        if (xl < 0) xl = 0;
-        if (xr > 319) xr = 319;
-        const int bl = xl >> 2, br = xr >> 2;
-        if (xr < xl || br < bl) return;
-        Row& r = rows_[n_++];
-        r.offset = static_cast<uint16_t>(row_bytes * y + dpaddr);
-        r.bl = static_cast<uint8_t>(bl);
-        r.br = static_cast<uint8_t>(br);
-        r.left = left_mask[xl];
-        r.right = right_mask[xr];
-        if (br == bl) {
-            // One byte: whole, or a partial one written with the left ends.
-            r.left &= r.right;
-            r.right = 0x0F;
-            r.first = r.last = static_cast<uint8_t>(bl);
-            if (r.left != 0x0F) r.first = static_cast<uint8_t>(bl + 1);  // no whole bytes
-            return;
+        int n_whole = n_whole_, n_left = n_left_, n_right = n_right_, rows = rows_, final_mask = final_;
+        uint32_t lpos = l->pos, rpos = r->pos;
+        const uint32_t lslope = l->slope, rslope = r->slope;
+        for (; y < end; ++y, lpos += lslope, rpos += rslope) {
+            if (y < 0 || y > 199) continue;
+            int xl = column(lpos), xr = column(rpos);
+            if (xl < 0) xl = 0;
+            if (xr > 319) xr = 319;
+            const int bl = xl >> 2, br = xr >> 2;
+            if (xr < xl || br < bl) continue;
+            const uint16_t offset = static_cast<uint16_t>(row_bytes * y + dpaddr);
+            // A row within one byte is written with the left ends (or with
+            // the whole bytes when it covers its byte).
+            const bool single = br == bl;
+            const int left = single ? left_mask[xl] & right_mask[xr] : left_mask[xl];
+            const int right = single ? 0x0F : right_mask[xr];
+            const int first = bl + (left != 0x0F), last = br - (right != 0x0F);
+            whole_[n_whole] = {static_cast<uint16_t>(offset + first), static_cast<uint16_t>(last - first + 1)};
+            n_whole += last >= first;
+            left_[n_left] = {static_cast<uint16_t>(offset + bl), static_cast<uint16_t>(left)};
+            n_left += left != 0x0F;
+            right_[n_right] = {static_cast<uint16_t>(offset + br), static_cast<uint16_t>(right)};
+            n_right += right != 0x0F;
+            // The mask the row leaves set when written on its own.
+            final_mask = right != 0x0F ? right : last >= first ? 0x0F : left;
+            ++rows;
         }
-        r.first = static_cast<uint8_t>(r.left == 0x0F ? bl : bl + 1);
-        r.last = static_cast<uint8_t>(r.right == 0x0F ? br : br - 1);
+        l->pos = lpos;
+        r->pos = rpos;
+        n_whole_ = n_whole;
+        n_left_ = n_left;
+        n_right_ = n_right;
+        rows_ = rows;
+        final_ = final_mask;
     }
 
     void write()
     {
-        if (n_ == 0) return;
+        if (!rows_) return;
         int mask = -1;
-        auto set = [&mask](uint8_t m) {
+        auto set = [&mask](int m) {
             if (m == mask) return;
-            pc::out8(0x3C5, m);
+            pc::out8(0x3C5, static_cast<uint8_t>(m));
             mask = m;
         };
-        for (int i = 0; i < n_; ++i) {
-            const Row& r = rows_[i];
-            if (r.last < r.first) continue;
-            set(0x0F);
-            pc::vram_fill(static_cast<uint16_t>(r.offset + r.first), 0, static_cast<uint32_t>(r.last - r.first + 1));
+        if (n_whole_) set(0x0F);
+        for (int i = 0; i < n_whole_; ++i) pc::vram_fill(whole_[i].offset, 0, whole_[i].count);
+        for (int i = 0; i < n_left_; ++i) {
+            set(left_[i].mask);
+            pc::vram_write(left_[i].offset, 0);
         }
-        for (int i = 0; i < n_; ++i) {
-            const Row& r = rows_[i];
-            if (r.left == 0x0F) continue;
-            set(r.left);
-            pc::vram_write(static_cast<uint16_t>(r.offset + r.bl), 0);
+        for (int i = 0; i < n_right_; ++i) {
+            set(right_[i].mask);
+            pc::vram_write(right_[i].offset, 0);
         }
-        for (int i = 0; i < n_; ++i) {
-            const Row& r = rows_[i];
-            if (r.right == 0x0F) continue;
-            set(r.right);
-            pc::vram_write(static_cast<uint16_t>(r.offset + r.br), 0);
-        }
-        // The last row's last mask: its right end, else its whole bytes, else
-        // its single byte.
-        const Row& last = rows_[n_ - 1];
-        set(last.right != 0x0F ? last.right : last.last >= last.first ? 0x0F : last.left);
-        n_ = 0;
+        set(final_);
+        n_whole_ = n_left_ = n_right_ = rows_ = 0;
     }
 
 private:
-    struct Row {
-        uint16_t offset;          // the row's first byte on the draw page
-        uint8_t bl, br;           // its end bytes
-        uint8_t first, last;      // its whole bytes (none when first > last)
-        uint8_t left, right;      // masks of the end bytes, 0x0F when whole
+    struct Run {
+        uint16_t offset, count;
     };
-    std::array<Row, 200> rows_;
-    int n_ = 0;
+    struct End {
+        uint16_t offset;
+        uint16_t mask;
+    };
+    std::array<Run, 200> whole_;
+    std::array<End, 200> left_, right_;
+    int n_whole_ = 0, n_left_ = 0, n_right_ = 0, rows_ = 0;
+    int final_ = 0x0F;
 };
 
 // Moves a chain to its next edge going down, from vertex i of its list on;
