@@ -116,7 +116,7 @@ inline void span(int y, int xl, int xr, uint8_t pattern = 0x0F)
 // at the left ends, then those at the right ends, so that the mask changes
 // only where the edges' column phase does. The rows of a polygon never share
 // a byte, so the planes come out as when each row is written in turn; the
-// map mask is left as the last row would leave it.
+// map mask is left as the last piece written set it.
 class SpanRows {
 public:
     // Rows y..end - 1 between two edges, which advance row by row. Each
@@ -125,7 +125,7 @@ public:
     // pieces themselves.
     void add_rows(int y, int end, EDGE* l, EDGE* r)
     {
-        int n_whole = n_whole_, n_left = n_left_, n_right = n_right_, rows = rows_, final_mask = final_;
+        int n_whole = n_whole_, n_left = n_left_, n_right = n_right_, rows = rows_;
         uint32_t lpos = l->pos, rpos = r->pos;
         const uint32_t lslope = l->slope, rslope = r->slope;
         for (; y < end; ++y, lpos += lslope, rpos += rslope) {
@@ -148,8 +148,6 @@ public:
             n_left += left != 0x0F;
             right_[n_right] = {static_cast<uint16_t>(offset + br), static_cast<uint16_t>(right)};
             n_right += right != 0x0F;
-            // The mask the row leaves set when written on its own.
-            final_mask = right != 0x0F ? right : last >= first ? 0x0F : left;
             ++rows;
         }
         l->pos = lpos;
@@ -158,7 +156,6 @@ public:
         n_left_ = n_left;
         n_right_ = n_right;
         rows_ = rows;
-        final_ = final_mask;
     }
 
     void write()
@@ -180,7 +177,6 @@ public:
             set(right_[i].mask);
             pc::vram_write(right_[i].offset, 0);
         }
-        set(final_);
         n_whole_ = n_left_ = n_right_ = rows_ = 0;
     }
 
@@ -195,7 +191,6 @@ private:
     std::array<Run, 200> whole_;
     std::array<End, 200> left_, right_;
     int n_whole_ = 0, n_left_ = 0, n_right_ = 0, rows_ = 0;
-    int final_ = 0x0F;
 };
 
 // Moves a chain to its next edge going down, from vertex i of its list on;
