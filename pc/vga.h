@@ -125,13 +125,13 @@ private:
         else if (mode == 1) path_ = FastPath::latches;
         else if (mode == 0 && gc_[1] == 0 && (gc_[3] & 0x1F) == 0 && gc_[8] == 0xFF) path_ = FastPath::plain;
         else path_ = FastPath::none;
-        update_mask();
+        update_mask(seq_[2]);
     }
     // The map mask as the word of bytes a store keeps (0xFF for each plane
     // the mask leaves alone).
-    void update_mask()
+    void update_mask(uint8_t map_mask)
     {
-        const MaskWords& m = mask_words[seq_[2] & 0x0F];
+        const MaskWords& m = mask_words[map_mask & 0x0F];
         keep_ = m.keep;
         planes_enabled_ = m.planes;
     }
@@ -162,7 +162,8 @@ private:
     {
         if (seq_index_ >= 5) return;
         seq_[seq_index_] = value;
-        if (seq_index_ == 2) update_mask();
+        // From the value, not read back from the register just stored.
+        if (seq_index_ == 2) update_mask(value);
         else if (seq_index_ == 4) update_path();
     }
 
