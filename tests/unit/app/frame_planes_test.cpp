@@ -64,6 +64,9 @@ std::string fingerprint(const OBJLIST* list)
     return recorded::plane_sums() + " " + hex(order.h) + " " + std::to_string(npols);
 }
 
+// The figures of the world being drawn, freed with it.
+std::vector<SEGMENT*> figures;
+
 // Objects of PLG files and figure files of the sample worlds.
 OBJLIST* load_world(const std::vector<std::string>& files)
 {
@@ -79,8 +82,12 @@ OBJLIST* load_world(const std::vector<std::string>& files)
         if (name.ends_with(".fig")) {
             set_readseg_objlist(list);
             set_readseg_seglist(name == "hand.fig" ? hand_segs : nullptr, name == "hand.fig" ? HAND_SEGS : 0);
-            if (SEGMENT* root = readseg(f, nullptr)) update_segment(root);
-            else ADD_FAILURE() << "cannot read " << name;
+            if (SEGMENT* root = readseg(f, nullptr)) {
+                update_segment(root);
+                figures.push_back(root);
+            } else {
+                ADD_FAILURE() << "cannot read " << name;
+            }
         } else {
             while (OBJECT* o = load_plg(f)) add_to_objlist(list, o);
         }
@@ -153,6 +160,10 @@ protected:
 
     static void free_world()
     {
+        // The segments first; their objects go with the list.
+        for (SEGMENT* root : figures) delete_segment(root, nullptr);
+        figures.clear();
+        for (SEGMENT*& s : hand_segs) s = nullptr;
         if (world_list) {
             while (OBJECT* o = world_list->head) {
                 remove_from_objlist(world_list, o);
