@@ -182,9 +182,12 @@ void Vga::write_general(uint16_t offset, uint8_t value)
 
 void Vga::fill_block(uint16_t offset, uint8_t value, uint32_t count)
 {
-    if (path_ == FastPath::none || count > 65536) {
+    if (!word_path() || count > 65536) {
         if (count) ++store_calls_;
-        for (uint32_t i = 0; i < count; ++i) write_general(static_cast<uint16_t>(offset + i), value);
+        for (uint32_t i = 0; i < count; ++i) {
+            if (path_ == FastPath::logic) write_logic(static_cast<uint16_t>(offset + i), value);
+            else write_general(static_cast<uint16_t>(offset + i), value);
+        }
         return;
     }
     // A string store on a fast path: the same word masked into each offset,

@@ -37,14 +37,18 @@ public:
     }
 
     uint8_t read(uint16_t offset);
-    // Kept inline: the fillers write every byte through here. The two fast
+    // Kept inline: the fillers write every byte through here. The fast
     // paths store one word: the enabled planes' bytes replaced, the others
     // kept.
     void write(uint16_t offset, uint8_t value)
     {
-        if (path_ != FastPath::none) {
+        if (word_path()) {
             const uint32_t src = path_ == FastPath::latches ? latch_ : value * 0x01010101u;
             mem_[offset] = (mem_[offset] & keep_) | (src & ~keep_);
+            return;
+        }
+        if (path_ == FastPath::logic) {
+            write_logic(offset, value);
             return;
         }
         ++store_calls_;
@@ -56,7 +60,7 @@ public:
     // offset.
     void fill(uint16_t offset, uint8_t value, uint32_t count)
     {
-        if (path_ != FastPath::none && count <= 16 && count <= 65536u - offset) {
+        if (word_path() && count <= 16 && count <= 65536u - offset) {
             const uint32_t src = path_ == FastPath::latches ? latch_ : value * 0x01010101u;
             const uint32_t keep = keep_, put = src & ~keep;
             uint32_t* const words = mem_.data() + offset;
@@ -113,20 +117,48 @@ public:
     uint8_t latch(int p) const { return byte_of(latch_, p); }
 
 private:
-    enum class FastPath { none, latches, plain };
-    // The two ways the drawing code writes in the planar layout: latch stores
-    // (write mode 1) and plain bytes (write mode 0 with nothing between the
-    // processor and the planes). Everything else takes the general path.
-    // Worked out again whenever a register it depends on changes.
+    enum class FastPath { none, latches, plain, logic };
+    // The ways the drawing code writes in the planar layout: latch stores
+    // (write mode 1), plain bytes (write mode 0 with nothing between the
+    // processor and the planes), and write mode 0 without rotation with
+    // set/reset on all planes or none, through the logical function and the
+    // bit mask (lines drawn a pixel at a time). Everything else takes the
+    // general path. Worked out again whenever a register it depends on
+    // changes.
     void update_path()
     {
         const int mode = gc_[5] & 3;
         if ((seq_[4] & 0x08) || counting_) path_ = FastPath::none;
         else if (mode == 1) path_ = FastPath::latches;
         else if (mode == 0 && gc_[1] == 0 && (gc_[3] & 0x1F) == 0 && gc_[8] == 0xFF) path_ = FastPath::plain;
-        else path_ = FastPath::none;
+        else if (mode == 0 && (gc_[1] & 0x0F) % 0x0F == 0 && (gc_[3] & 7) == 0) {
+            path_ = FastPath::logic;
+            set_reset_all_ = (gc_[1] & 0x0F) != 0;
+            set_reset_ = mask_words[~gc_[0] & 0x0F].keep;  // 0xFF in each plane whose bit is set
+            function_ = (gc_[3] >> 3) & 3;
+            bit_mask_ = gc_[8] * 0x01010101u;
+        } else {
+            path_ = FastPath::none;
+        }
         update_mask(seq_[2]);
     }
+    bool word_path() const { return path_ == FastPath::latches || path_ == FastPath::plain; }
+    void write_logic(uint16_t offset, uint8_t value)
+    {
+        const uint32_t src = set_reset_all_ ? set_reset_ : value * 0x01010101u;
+        uint32_t res;
+        switch (function_) {
+        case 1: res = src & latch_; break;
+        case 2: res = src | latch_; break;
+        case 3: res = src ^ latch_; break;
+        default: res = src; break;
+        }
+        const uint32_t out = (res & bit_mask_) | (latch_ & ~bit_mask_);
+        mem_[offset] = (mem_[offset] & keep_) | (out & ~keep_);
+    }
+    bool set_reset_all_ = false;
+    uint32_t set_reset_ = 0, bit_mask_ = 0;
+    int function_ = 0;
     // The map mask as the word of bytes a store keeps (0xFF for each plane
     // the mask leaves alone).
     void update_mask(uint8_t map_mask)

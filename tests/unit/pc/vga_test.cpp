@@ -298,6 +298,53 @@ TEST(Vga, CountedStoresStoreTheSameAndAreCounted)
     EXPECT_EQ(calls, 4u);
 }
 
+// The fast paths agree with the general path (which counting forces) for the
+// write mode 0 settings drawing code uses: set/reset on every plane or none,
+// each logical function, partial bit masks, partial map masks; and for the
+// settings left to the general path (rotation, set/reset on some planes).
+TEST(Vga, FastPathsStoreWhatTheGeneralPathStores)
+{
+    struct Case {
+        uint8_t enable, set_reset, function_rotate, bit_mask, map_mask;
+    };
+    const Case cases[] = {
+        {0x00, 0x00, 0x00, 0xFF, 0x0F}, {0x00, 0x00, 0x00, 0xFF, 0x05}, {0x0F, 0x0A, 0x18, 0x40, 0x0F},
+        {0x0F, 0x03, 0x08, 0x81, 0x0F}, {0x0F, 0x0C, 0x10, 0xFF, 0x0E}, {0x0F, 0x05, 0x00, 0x3C, 0x0F},
+        {0x00, 0x00, 0x18, 0x0F, 0x0F}, {0x00, 0x00, 0x08, 0xF0, 0x0B}, {0x00, 0x00, 0x03, 0xFF, 0x0F},
+        {0x05, 0x0F, 0x18, 0x7E, 0x0F},
+    };
+    for (const Case& c : cases) {
+        auto draw = [&c] {
+            unchained_mode();
+            pc::out16(0x3C4, 0x0F02);
+            for (uint32_t o = 0; o < 64; ++o) pc::vram_write(static_cast<uint16_t>(o), static_cast<uint8_t>(o * 37));
+            pc::out16(0x3CE, static_cast<uint16_t>(c.set_reset << 8 | 0));
+            pc::out16(0x3CE, static_cast<uint16_t>(c.enable << 8 | 1));
+            pc::out16(0x3CE, static_cast<uint16_t>(c.function_rotate << 8 | 3));
+            pc::out16(0x3CE, static_cast<uint16_t>(c.bit_mask << 8 | 8));
+            pc::out16(0x3C4, static_cast<uint16_t>(c.map_mask << 8 | 2));
+            for (uint32_t o = 0; o < 64; ++o) {
+                (void)pc::vram_read(static_cast<uint16_t>(63 - o));
+                pc::vram_write(static_cast<uint16_t>(o), static_cast<uint8_t>(o * 11 + 5));
+            }
+            pc::vram_fill(100, 0x5A, 20);
+            std::vector<uint8_t> planes;
+            for (int p = 0; p < 4; ++p)
+                for (uint32_t o = 0; o < 128; ++o) planes.push_back(vga().plane(p, static_cast<uint16_t>(o)));
+            pc::out16(0x3CE, 0x0001);
+            pc::out16(0x3CE, 0x0003);
+            pc::out16(0x3CE, 0xFF08);
+            return planes;
+        };
+        const std::vector<uint8_t> fast = draw();
+        vga().count_stores(true);
+        const std::vector<uint8_t> general = draw();
+        vga().count_stores(false);
+        EXPECT_TRUE(fast == general) << "enable " << int(c.enable) << " function " << int(c.function_rotate)
+                                     << " bit mask " << int(c.bit_mask) << " map mask " << int(c.map_mask);
+    }
+}
+
 TEST(Vga, UnknownPortsReadFFAndIgnoreWrites)
 {
     pc::out8(0x2A0, 5);
