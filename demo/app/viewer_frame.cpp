@@ -99,12 +99,18 @@ void polar_compute()
 
 void background(int page, int top, int bottom, int color)
 {
+    if (top > bottom) return;
     int shade = (top + (color & 15)) % BAND_WAVE;
     if (shade < 0) shade += BAND_WAVE;
+    // Two rows a band, each band one string store in its latched colour,
+    // inside one fill-mode bracket.
+    HDWE_STATE s;
+    begin_fill(&s, color);
     for (int y = top; y <= bottom; y += 2) {
-        clr_block(0, y, 319, y + 1 > 199 ? 199 : y + 1, page, (color & 0xF0) + band_wave[shade]);
+        fill_rows(page, y, y + 1 > 199 ? 199 : y + 1, (color & 0xF0) + band_wave[shade]);
         if (++shade == BAND_WAVE) shade = 0;
     }
+    restore_hdwe(&s);
 }
 
 void reflection(int page, int top, int bottom, int step)

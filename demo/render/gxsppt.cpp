@@ -159,6 +159,14 @@ void clr_block(int x1, int y1, int x2, int y2, int page, int color)
     restore_hdwe(&s);
 }
 
+void fill_rows(int page, int y1, int y2, int color)
+{
+    if (y2 < y1) return;
+    load_color(color);
+    map_mask(0x0F);
+    pc::vram_fill(static_cast<uint16_t>(page_base(page) + row_bytes * y1), 0, static_cast<uint32_t>(row_bytes * (y2 - y1 + 1)));
+}
+
 void copy_block(int spage, int sx, int sy, int dpage, int dx, int dy, int width, int height)
 {
     if (width <= 0 || height <= 0) return;
