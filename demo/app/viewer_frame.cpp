@@ -115,11 +115,15 @@ void background(int page, int top, int bottom, int color)
 
 void reflection(int page, int top, int bottom, int step)
 {
+    // Whole rows through the latches, inside one bracket.
+    HDWE_STATE s;
+    begin_copy(&s);
     for (int y = top; y <= bottom; ++y) {
         const int from = top - step * (y - top + 1);
         if (from < 0 || from > 199) continue;  // nothing above the page to mirror
-        copy_block(page, 0, from, page, 0, y, 320, 1);
+        copy_row(page, from, page, y);
     }
+    restore_hdwe(&s);
 }
 
 void refresh_display()

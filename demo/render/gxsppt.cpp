@@ -234,6 +234,19 @@ void copy_block(int spage, int sx, int sy, int dpage, int dx, int dy, int width,
     restore_hdwe(&s);
 }
 
+void begin_copy(HDWE_STATE* state)
+{
+    save_hdwe(state);
+    pc::out16(gc_port, static_cast<uint16_t>(mode_fill << 8 | gc_mode));
+    map_mask(0x0F);
+}
+
+void copy_row(int spage, int sy, int dpage, int dy)
+{
+    pc::vram_copy(static_cast<uint16_t>(page_base(dpage) + row_bytes * dy), static_cast<uint16_t>(page_base(spage) + row_bytes * sy),
+                  row_bytes);
+}
+
 void copy_page(int spage, int dpage) { copy_block(spage, 0, 0, dpage, 0, 0, 320, 200); }
 
 void put_char8x8(int x, int y, uint8_t ch)

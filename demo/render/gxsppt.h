@@ -47,6 +47,11 @@ void save_hdwe(HDWE_STATE* state);
 void restore_hdwe(const HDWE_STATE* state);
 // Saves the state, enters fill mode and latches the colour.
 void begin_fill(HDWE_STATE* state, int color);
+// Latch copies of whole rows, many in a row: begin_copy saves the state and
+// enters fill mode with every plane enabled; copy_row then moves row sy of
+// spage to row dy of dpage in one string move; restore_hdwe ends it.
+void begin_copy(HDWE_STATE* state);
+void copy_row(int spage, int sy, int dpage, int dy);
 
 // One 8x8 character of the BIOS font at (x, y) of the draw page, foreground
 // pixels only; pixels off the screen are skipped. Expects begin_fill.
