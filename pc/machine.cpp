@@ -380,6 +380,7 @@ void out16(uint16_t port, uint16_t value)
 uint8_t vram_read(uint16_t offset) { return Machine::get().vga().read(offset); }
 void vram_write(uint16_t offset, uint8_t value) { Machine::get().vga().write(offset, value); }
 void vram_fill(uint16_t offset, uint8_t value, uint32_t count) { Machine::get().vga().fill(offset, value, count); }
+void vram_copy(uint16_t dst, uint16_t src, uint32_t count) { Machine::get().vga().copy(dst, src, count); }
 
 void cli() { Machine::get().cli(); }
 void sti() { Machine::get().sti(); }

@@ -22,6 +22,10 @@ void vram_write(uint16_t offset, uint8_t value);
 // A string store (rep stosb): count writes of value from offset upwards,
 // wrapping inside the 64 KB window.
 void vram_fill(uint16_t offset, uint8_t value, uint32_t count);
+// A string move (rep movsb): count bytes from src upwards to dst upwards,
+// each read (loading the latches) and then written, wrapping inside the
+// window. In write mode 1 that copies all four planes at once.
+void vram_copy(uint16_t dst, uint16_t src, uint32_t count);
 
 // ---- Interrupts ----------------------------------------------------------
 // Clearing the flag keeps every interrupt handler out until sti(); a second

@@ -144,7 +144,7 @@ bool Vga::set_mode(int mode, bool keep_memory)
         }
     }
     if (!keep_memory && mode != 0x03)
-        for (auto& plane : planes_) plane.fill(0);
+        mem_.fill(0);
     return true;
 }
 
@@ -154,7 +154,7 @@ uint8_t Vga::read(uint16_t offset)
 {
     const bool chain4 = (seq_[4] & 0x08) != 0;
     const uint16_t o = chain4 ? static_cast<uint16_t>(offset & ~3u) : offset;
-    for (int p = 0; p < 4; ++p) latch_[p] = planes_[p][o];
+    latch_ = mem_[o];
     if (gc_[5] & 0x08) {
         // Read mode 1: bits where every plane that is cared about matches
         // the colour compare value.
@@ -162,14 +162,14 @@ uint8_t Vga::read(uint16_t offset)
         for (int p = 0; p < 4; ++p) {
             if (!(gc_[7] & (1u << p))) continue;
             uint8_t want = (gc_[2] & (1u << p)) ? 0xFF : 0x00;
-            result = static_cast<uint8_t>(result & ~(latch_[p] ^ want));
+            result = static_cast<uint8_t>(result & ~(byte_of(latch_, p) ^ want));
         }
         return result;
     }
-    return chain4 ? planes_[offset & 3][o] : planes_[gc_[4] & 3][o];
+    return byte_of(latch_, chain4 ? offset & 3 : gc_[4] & 3);
 }
 
-void Vga::write_slow(uint16_t offset, uint8_t value)
+void Vga::write_general(uint16_t offset, uint8_t value)
 {
     ++changes_;
     if (seq_[4] & 0x08) {
@@ -181,32 +181,62 @@ void Vga::write_slow(uint16_t offset, uint8_t value)
     write_planes(offset, value, static_cast<uint8_t>(seq_[2] & 0x0F));
 }
 
-void Vga::fill(uint16_t offset, uint8_t value, uint32_t count)
+void Vga::fill_block(uint16_t offset, uint8_t value, uint32_t count)
 {
-    ++changes_;
-    const FastPath path = path_;
-    if (path == FastPath::none || count > 65536) {
-        for (uint32_t i = 0; i < count; ++i) write(static_cast<uint16_t>(offset + i), value);
-        return;
-    }
-    // A string store within the planes, wrapping at the end of the window.
-    const uint8_t mask = seq_[2] & 0x0F;
-    if (count <= 16) {
-        // Short runs (the middle of a polygon's span) byte by byte.
-        for (int p = 0; p < 4; ++p) {
-            if (!(mask & (1u << p))) continue;
-            const uint8_t v = path == FastPath::latches ? latch_[p] : value;
-            for (uint32_t i = 0; i < count; ++i) planes_[p][static_cast<uint16_t>(offset + i)] = v;
+    if (!word_path() || count > 65536) {
+        if (count) ++store_calls_;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (path_ == FastPath::logic) write_logic(static_cast<uint16_t>(offset + i), value);
+            else write_general(static_cast<uint16_t>(offset + i), value);
         }
         return;
     }
+    // A string store on a fast path: the same word masked into each offset,
+    // or stored whole when every plane is enabled.
+    const uint32_t src = path_ == FastPath::latches ? latch_ : value * 0x01010101u;
+    const uint32_t keep = keep_;
     const uint32_t first = std::min<uint32_t>(count, 65536u - offset);
-    for (int p = 0; p < 4; ++p) {
-        if (!(mask & (1u << p))) continue;
-        const uint8_t v = path == FastPath::latches ? latch_[p] : value;
-        std::fill_n(planes_[p].begin() + offset, first, v);
-        std::fill_n(planes_[p].begin(), count - first, v);
+    uint32_t* const words = mem_.data();
+    auto run = [&](uint32_t from, uint32_t n) {
+        if (keep == 0) {
+            std::fill_n(words + from, n, src);
+            return;
+        }
+        const uint32_t put = src & ~keep;
+        for (uint32_t i = 0; i < n; ++i) words[from + i] = (words[from + i] & keep) | put;
+    };
+    run(offset, first);
+    run(0, count - first);
+}
+
+void Vga::copy(uint16_t dst, uint16_t src, uint32_t count)
+{
+    ++changes_;
+    const bool wraps = count > 65536u - dst || count > 65536u - src;
+    // Forward overlap (the destination starts inside the source) repeats
+    // what was just written, byte by byte, as the string move does.
+    const bool repeats = dst > src && static_cast<uint32_t>(dst - src) < count;
+    if (path_ != FastPath::latches || wraps || repeats || count > 65536) {
+        if (count) ++store_calls_;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t v = read(static_cast<uint16_t>(src + i));
+            if (path_ == FastPath::none) write_general(static_cast<uint16_t>(dst + i), v);
+            else write(static_cast<uint16_t>(dst + i), v);
+        }
+        return;
     }
+    // Write mode 1 on the planar layout: the words move, masked.
+    if (count == 0) return;
+    uint32_t* const words = mem_.data();
+    if (keep_ == 0) {
+        std::copy(words + src, words + src + count, words + dst);
+    } else {
+        const uint32_t keep = keep_;
+        for (uint32_t i = 0; i < count; ++i) words[dst + i] = (words[dst + i] & keep) | (words[src + i] & ~keep);
+    }
+    // The latches hold the last byte read; the copy never writes over a
+    // source byte before it is read, so it is still there.
+    latch_ = words[src + count - 1];
 }
 
 void Vga::write_planes(uint16_t o, uint8_t value, uint8_t plane_mask)
@@ -219,10 +249,11 @@ void Vga::write_planes(uint16_t o, uint8_t value, uint8_t plane_mask)
     if (mode == 3) bit_mask &= rotated;
     for (int p = 0; p < 4; ++p) {
         if (!(plane_mask & (1u << p))) continue;
-        const uint8_t latch = latch_[p];
+        ++stored_;
+        const uint8_t latch = byte_of(latch_, p);
         uint8_t src;
         switch (mode) {
-        case 1: planes_[p][o] = latch; continue;
+        case 1: set_plane(o, p, latch); continue;
         case 2: src = (value & (1u << p)) ? 0xFF : 0x00; break;
         case 3: src = (gc_[0] & (1u << p)) ? 0xFF : 0x00; break;
         default:
@@ -230,7 +261,7 @@ void Vga::write_planes(uint16_t o, uint8_t value, uint8_t plane_mask)
             break;
         }
         const uint8_t res = alu(function, src, latch);
-        planes_[p][o] = static_cast<uint8_t>((res & bit_mask) | (latch & ~bit_mask));
+        set_plane(o, p, static_cast<uint8_t>((res & bit_mask) | (latch & ~bit_mask)));
     }
 }
 
@@ -396,14 +427,15 @@ void Vga::picture_into(Picture* out, bool next_frame) const
         if (colour256) {
             for (int x = 0; x < pic.width; ++x) {
                 const uint16_t a = static_cast<uint16_t>((row_address + x / 4) * unit);
-                row[x] = planes_[x & 3][a] & pel_mask_;
+                row[x] = byte_of(mem_[a], x) & pel_mask_;
             }
         } else {
             for (int x = 0; x < pic.width; ++x) {
                 const uint16_t a = static_cast<uint16_t>((row_address + x / 8) * unit);
                 const int bit = 7 - (x & 7);
                 int index = 0;
-                for (int p = 0; p < 4; ++p) index |= ((planes_[p][a] >> bit) & 1) << p;
+                const uint32_t w = mem_[a];
+                for (int p = 0; p < 4; ++p) index |= ((byte_of(w, p) >> bit) & 1) << p;
                 index &= attr_[0x12] & 0x0F;
                 const uint8_t pal = attr_[index];
                 uint8_t dac_index = (attr_[0x10] & 0x80)

@@ -38,19 +38,56 @@ public:
     }
 
     uint8_t read(uint16_t offset);
-    // Kept inline: the fillers write every byte through here.
+    // Kept inline: the fillers write every byte through here. The fast
+    // paths store one word: the enabled planes' bytes replaced, the others
+    // kept.
     void write(uint16_t offset, uint8_t value)
     {
         ++changes_;
-        if (path_ != FastPath::none) {
-            const uint8_t mask = seq_[2] & 0x0F;
-            for (int p = 0; p < 4; ++p)
-                if (mask & (1u << p)) planes_[p][offset] = path_ == FastPath::latches ? latch_[p] : value;
+        if (word_path()) {
+            const uint32_t src = path_ == FastPath::latches ? latch_ : value * 0x01010101u;
+            mem_[offset] = (mem_[offset] & keep_) | (src & ~keep_);
             return;
         }
-        write_slow(offset, value);
+        if (path_ == FastPath::logic) {
+            write_logic(offset, value);
+            return;
+        }
+        ++store_calls_;
+        write_general(offset, value);
     }
-    void fill(uint16_t offset, uint8_t value, uint32_t count);
+    // A string store (rep stosb): count writes of value from offset upwards,
+    // wrapping at the end of the window. Short ones on a fast path (the
+    // middle of a polygon's row) inline, the same word masked into each
+    // offset.
+    void fill(uint16_t offset, uint8_t value, uint32_t count)
+    {
+        ++changes_;
+        if (word_path() && count <= 16 && count <= 65536u - offset) {
+            const uint32_t src = path_ == FastPath::latches ? latch_ : value * 0x01010101u;
+            const uint32_t keep = keep_, put = src & ~keep;
+            uint32_t* const words = mem_.data() + offset;
+            for (uint32_t i = 0; i < count; ++i) words[i] = (words[i] & keep) | put;
+            return;
+        }
+        fill_block(offset, value, count);
+    }
+    // A string move (rep movsb): count reads from src upwards, each followed
+    // by a write of what it read to dst upwards, wrapping at the end of the
+    // window. In write mode 1 that copies all four planes through the latches.
+    void copy(uint16_t dst, uint16_t src, uint32_t count);
+
+    // For benchmarks, how much the drawing code writes and in how many
+    // pieces: while counting, every store takes the general path, which
+    // counts the plane bytes it stores and the store instructions (a whole
+    // string store or move once). What is stored is the same either way.
+    void count_stores(bool on)
+    {
+        counting_ = on;
+        update_path();
+    }
+    uint64_t bytes_stored() const { return stored_; }
+    uint64_t store_calls() const { return store_calls_; }
 
     // Programs the registers of a standard BIOS mode (0x03, 0x10, 0x13);
     // clears video memory unless keep_memory. Returns false for other modes.
@@ -90,40 +127,107 @@ public:
     uint16_t start_register() const;
 
     // Direct plane access for tests and snapshots.
-    uint8_t plane(int p, uint16_t offset) const { return planes_[p][offset]; }
-    uint8_t latch(int p) const { return latch_[p]; }
+    uint8_t plane(int p, uint16_t offset) const { return byte_of(mem_[offset], p); }
+    uint8_t latch(int p) const { return byte_of(latch_, p); }
 
 private:
-    enum class FastPath { none, latches, plain };
-    // The two ways the drawing code writes in the planar layout: latch stores
-    // (write mode 1) and plain bytes (write mode 0 with nothing between the
-    // processor and the planes). Everything else takes the general path.
-    // Worked out again whenever a register it depends on changes.
+    enum class FastPath { none, latches, plain, logic };
+    // The ways the drawing code writes in the planar layout: latch stores
+    // (write mode 1), plain bytes (write mode 0 with nothing between the
+    // processor and the planes), and write mode 0 without rotation with
+    // set/reset on all planes or none, through the logical function and the
+    // bit mask (lines drawn a pixel at a time). Everything else takes the
+    // general path. Worked out again whenever a register it depends on
+    // changes.
     void update_path()
     {
         const int mode = gc_[5] & 3;
-        if (seq_[4] & 0x08) path_ = FastPath::none;
+        if ((seq_[4] & 0x08) || counting_) path_ = FastPath::none;
         else if (mode == 1) path_ = FastPath::latches;
         else if (mode == 0 && gc_[1] == 0 && (gc_[3] & 0x1F) == 0 && gc_[8] == 0xFF) path_ = FastPath::plain;
-        else path_ = FastPath::none;
+        else if (mode == 0 && (gc_[1] & 0x0F) % 0x0F == 0 && (gc_[3] & 7) == 0) {
+            path_ = FastPath::logic;
+            set_reset_all_ = (gc_[1] & 0x0F) != 0;
+            set_reset_ = mask_words[~gc_[0] & 0x0F].keep;  // 0xFF in each plane whose bit is set
+            function_ = (gc_[3] >> 3) & 3;
+            bit_mask_ = gc_[8] * 0x01010101u;
+        } else {
+            path_ = FastPath::none;
+        }
+        update_mask(seq_[2]);
     }
+    bool word_path() const { return path_ == FastPath::latches || path_ == FastPath::plain; }
+    void write_logic(uint16_t offset, uint8_t value)
+    {
+        const uint32_t src = set_reset_all_ ? set_reset_ : value * 0x01010101u;
+        uint32_t res;
+        switch (function_) {
+        case 1: res = src & latch_; break;
+        case 2: res = src | latch_; break;
+        case 3: res = src ^ latch_; break;
+        default: res = src; break;
+        }
+        const uint32_t out = (res & bit_mask_) | (latch_ & ~bit_mask_);
+        mem_[offset] = (mem_[offset] & keep_) | (out & ~keep_);
+    }
+    bool set_reset_all_ = false;
+    uint32_t set_reset_ = 0, bit_mask_ = 0;
+    int function_ = 0;
+    // The map mask as the word of bytes a store keeps (0xFF for each plane
+    // the mask leaves alone).
+    void update_mask(uint8_t map_mask)
+    {
+        const MaskWords& m = mask_words[map_mask & 0x0F];
+        keep_ = m.keep;
+        planes_enabled_ = m.planes;
+    }
+    struct MaskWords {
+        uint32_t keep;
+        uint8_t planes;
+    };
+    static constexpr std::array<MaskWords, 16> mask_words = [] {
+        std::array<MaskWords, 16> t{};
+        for (unsigned m = 0; m < 16; ++m) {
+            for (int p = 0; p < 4; ++p) {
+                if (m & (1u << p)) ++t[m].planes;
+                else t[m].keep |= 0xFFu << (8 * p);
+            }
+        }
+        return t;
+    }();
+    static uint8_t byte_of(uint32_t word, int p) { return static_cast<uint8_t>(word >> (8 * (p & 3))); }
     FastPath path_ = FastPath::none;
     const Timeline& clock_;
     uint64_t changes_ = 0;
-    void write_slow(uint16_t offset, uint8_t value);
+    uint32_t keep_ = 0;
+    uint8_t planes_enabled_ = 0;
+    bool counting_ = false;
+    uint64_t stored_ = 0, store_calls_ = 0;
+    // One store through the Graphics Controller's and Sequencer's settings.
+    void write_general(uint16_t offset, uint8_t value);
+    void fill_block(uint16_t offset, uint8_t value, uint32_t count);
     void sequencer_data(uint8_t value)
     {
         if (seq_index_ >= 5) return;
         seq_[seq_index_] = value;
-        if (seq_index_ == 4) update_path();
+        // From the value, not read back from the register just stored.
+        if (seq_index_ == 2) update_mask(value);
+        else if (seq_index_ == 4) update_path();
     }
 
     void out_other(uint16_t port, uint8_t value);
     void write_planes(uint16_t offset, uint8_t value, uint8_t plane_mask);
+    void set_plane(uint16_t offset, int p, uint8_t v)
+    {
+        const int shift = 8 * p;
+        mem_[offset] = (mem_[offset] & ~(0xFFu << shift)) | (static_cast<uint32_t>(v) << shift);
+    }
     void crtc_write(uint8_t index, uint8_t value);
 
-    std::array<std::array<uint8_t, 65536>, 4> planes_{};
-    std::array<uint8_t, 4> latch_{};
+    // Video memory as 64K words, one per offset: byte p of a word (bits
+    // 8p..8p+7) is plane p, so that a store to all planes is one word.
+    std::array<uint32_t, 65536> mem_{};
+    uint32_t latch_ = 0;  // the four latches, plane p in byte p
 
     uint8_t seq_index_ = 0;
     std::array<uint8_t, 8> seq_{};

@@ -99,21 +99,31 @@ void polar_compute()
 
 void background(int page, int top, int bottom, int color)
 {
+    if (top > bottom) return;
     int shade = (top + (color & 15)) % BAND_WAVE;
     if (shade < 0) shade += BAND_WAVE;
+    // Two rows a band, each band one string store in its latched colour,
+    // inside one fill-mode bracket.
+    HDWE_STATE s;
+    begin_fill(&s, color);
     for (int y = top; y <= bottom; y += 2) {
-        clr_block(0, y, 319, y + 1 > 199 ? 199 : y + 1, page, (color & 0xF0) + band_wave[shade]);
+        fill_rows(page, y, y + 1 > 199 ? 199 : y + 1, (color & 0xF0) + band_wave[shade]);
         if (++shade == BAND_WAVE) shade = 0;
     }
+    restore_hdwe(&s);
 }
 
 void reflection(int page, int top, int bottom, int step)
 {
+    // Whole rows through the latches, inside one bracket.
+    HDWE_STATE s;
+    begin_copy(&s);
     for (int y = top; y <= bottom; ++y) {
         const int from = top - step * (y - top + 1);
         if (from < 0 || from > 199) continue;  // nothing above the page to mirror
-        copy_block(page, 0, from, page, 0, y, 320, 1);
+        copy_row(page, from, page, y);
     }
+    restore_hdwe(&s);
 }
 
 void refresh_display()

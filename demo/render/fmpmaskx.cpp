@@ -7,7 +7,7 @@ using namespace fill;
 void m_fastpoly(int count, const int* points, int color, int mask, int toggle)
 {
     if (count < 1 || count > max_poly_points) return;
-    Chain fwd{}, bwd{};
+    Chain fwd, bwd;  // outline_chains fills what is used
     outline_chains(count, points, &fwd, &bwd);
 
     EDGE l{}, r{};

@@ -38,12 +38,35 @@ struct EDGE {
     int yb;
 };
 
+// Reciprocals of the row counts of edges on the screen: floor(2^64 / d) + 1,
+// with which the high word of n * r is n / d exactly for every n < 2^32.
+inline constexpr int reciprocal_rows = 256;
+inline constexpr std::array<uint64_t, reciprocal_rows> row_reciprocal = [] {
+    std::array<uint64_t, reciprocal_rows> t{};
+    for (int d = 2; d < reciprocal_rows; ++d) t[d] = UINT64_MAX / static_cast<uint64_t>(d) + 1;
+    return t;
+}();
+
+// (dx << 16) / dy, truncated towards zero, for dy > 1; without a division
+// for the edges a screen can hold.
+inline int32_t edge_slope(int64_t dx, int dy)
+{
+    const int64_t n = dx * 65536;
+    const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    if (dy < reciprocal_rows && magnitude < (uint64_t{1} << 32)) {
+        __extension__ using u128 = unsigned __int128;
+        const uint64_t q = static_cast<uint64_t>((static_cast<u128>(magnitude) * row_reciprocal[dy]) >> 64);
+        return static_cast<int32_t>(n < 0 ? 0 - q : q);
+    }
+    return static_cast<int32_t>(n / dy);
+}
+
 inline EDGE make_edge(VTX a, VTX b, bool left)
 {
     const int dy = b.y - a.y;
     int32_t slope = 0;
     if (dy > 1 && b.x != a.x) {
-        slope = static_cast<int32_t>((static_cast<int64_t>(b.x - a.x) << 16) / dy);
+        slope = edge_slope(b.x - a.x, dy);
         if (slope > 0) ++slope;
     }
     // Left ends round to the nearest column, right ends truncate.
@@ -69,15 +92,106 @@ inline void span(int y, int xl, int xr, uint8_t pattern = 0x0F)
         pc::vram_write(static_cast<uint16_t>(row + bl), 0);
         return;
     }
-    pc::out8(0x3C5, left_mask[xl] & pattern);
-    pc::vram_write(static_cast<uint16_t>(row + bl), 0);
-    if (br - bl > 1) {
-        pc::out8(0x3C5, pattern & 0x0F);
-        pc::vram_fill(static_cast<uint16_t>(row + bl + 1), 0, static_cast<uint32_t>(br - bl - 1));
+    // An end byte that is whole goes with the middle ones into one string store.
+    const uint8_t whole = pattern & 0x0F, left = left_mask[xl] & pattern, right = right_mask[xr] & pattern;
+    int first = bl + 1, last = br - 1;
+    if (left == whole) first = bl;
+    else {
+        pc::out8(0x3C5, left);
+        pc::vram_write(static_cast<uint16_t>(row + bl), 0);
     }
-    pc::out8(0x3C5, right_mask[xr] & pattern);
-    pc::vram_write(static_cast<uint16_t>(row + br), 0);
+    if (right == whole) last = br;
+    if (last >= first) {
+        pc::out8(0x3C5, whole);
+        pc::vram_fill(static_cast<uint16_t>(row + first), 0, static_cast<uint32_t>(last - first + 1));
+    }
+    if (right != whole) {
+        pc::out8(0x3C5, right);
+        pc::vram_write(static_cast<uint16_t>(row + br), 0);
+    }
 }
+
+// The spans of one solid polygon, kept until the polygon is walked and then
+// written by map mask: the whole bytes of every row, then the partial bytes
+// at the left ends, then those at the right ends, so that the mask changes
+// only where the edges' column phase does. The rows of a polygon never share
+// a byte, so the planes come out as when each row is written in turn; the
+// map mask is left as the last piece written set it.
+class SpanRows {
+public:
+    // Rows y..end - 1 between two edges, which advance row by row. Each
+    // row's columns are clipped to the screen as span() clips them, and the
+    // row goes into the lists it has pieces for, without branches on the
+    // pieces themselves.
+    void add_rows(int y, int end, EDGE* l, EDGE* r)
+    {
+        int n_whole = n_whole_, n_left = n_left_, n_right = n_right_, rows = rows_;
+        uint32_t lpos = l->pos, rpos = r->pos;
+        const uint32_t lslope = l->slope, rslope = r->slope;
+        for (; y < end; ++y, lpos += lslope, rpos += rslope) {
+            if (y < 0 || y > 199) continue;
+            int xl = column(lpos), xr = column(rpos);
+            if (xl < 0) xl = 0;
+            if (xr > 319) xr = 319;
+            const int bl = xl >> 2, br = xr >> 2;
+            if (xr < xl || br < bl) continue;
+            const uint16_t offset = static_cast<uint16_t>(row_bytes * y + dpaddr);
+            // A row within one byte is written with the left ends (or with
+            // the whole bytes when it covers its byte).
+            const bool single = br == bl;
+            const int left = single ? left_mask[xl] & right_mask[xr] : left_mask[xl];
+            const int right = single ? 0x0F : right_mask[xr];
+            const int first = bl + (left != 0x0F), last = br - (right != 0x0F);
+            whole_[n_whole] = {static_cast<uint16_t>(offset + first), static_cast<uint16_t>(last - first + 1)};
+            n_whole += last >= first;
+            left_[n_left] = {static_cast<uint16_t>(offset + bl), static_cast<uint16_t>(left)};
+            n_left += left != 0x0F;
+            right_[n_right] = {static_cast<uint16_t>(offset + br), static_cast<uint16_t>(right)};
+            n_right += right != 0x0F;
+            ++rows;
+        }
+        l->pos = lpos;
+        r->pos = rpos;
+        n_whole_ = n_whole;
+        n_left_ = n_left;
+        n_right_ = n_right;
+        rows_ = rows;
+    }
+
+    void write()
+    {
+        if (!rows_) return;
+        int mask = -1;
+        auto set = [&mask](int m) {
+            if (m == mask) return;
+            pc::out8(0x3C5, static_cast<uint8_t>(m));
+            mask = m;
+        };
+        if (n_whole_) set(0x0F);
+        for (int i = 0; i < n_whole_; ++i) pc::vram_fill(whole_[i].offset, 0, whole_[i].count);
+        for (int i = 0; i < n_left_; ++i) {
+            set(left_[i].mask);
+            pc::vram_write(left_[i].offset, 0);
+        }
+        for (int i = 0; i < n_right_; ++i) {
+            set(right_[i].mask);
+            pc::vram_write(right_[i].offset, 0);
+        }
+        n_whole_ = n_left_ = n_right_ = rows_ = 0;
+    }
+
+private:
+    struct Run {
+        uint16_t offset, count;
+    };
+    struct End {
+        uint16_t offset;
+        uint16_t mask;
+    };
+    std::array<Run, 200> whole_;
+    std::array<End, 200> left_, right_;
+    int n_whole_ = 0, n_left_ = 0, n_right_ = 0, rows_ = 0;
+};
 
 // Moves a chain to its next edge going down, from vertex i of its list on;
 // horizontal edges are passed over. False when the chain turns upwards or
@@ -106,10 +220,12 @@ inline void outline_chains(int count, const int* points, Chain* fwd, Chain* bwd)
     int top = 0;
     for (int i = 0; i < count; ++i)
         if (points[2 * i + 1] <= points[2 * top + 1]) top = i;
+    int f = top, b = top;
     for (int k = 0; k <= count; ++k) {
-        const int f = (top + k) % count, b = (top - k % count + count) % count;
         (*fwd)[k] = {points[2 * f], points[2 * f + 1]};
         (*bwd)[k] = {points[2 * b], points[2 * b + 1]};
+        if (++f == count) f = 0;
+        if (--b < 0) b = count - 1;
     }
 }
 

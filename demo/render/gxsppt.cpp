@@ -33,7 +33,8 @@ uint8_t read_reg(uint16_t index_port, uint8_t index)
 uint8_t left_planes(int x) { return static_cast<uint8_t>((0x0F << (x & 3)) & 0x0F); }
 uint8_t right_planes(int x) { return static_cast<uint8_t>(0x0F >> (3 - (x & 3))); }
 
-// One row of a block in the latched colour, columns xl..xr.
+// One row of a block in the latched colour, columns xl..xr; whole end bytes
+// go with the middle ones into one string store.
 void fill_row(uint16_t row, int xl, int xr)
 {
     const int bl = xl >> 2, br = xr >> 2;
@@ -43,14 +44,30 @@ void fill_row(uint16_t row, int xl, int xr)
         pc::vram_write(static_cast<uint16_t>(row + bl), 0);
         return;
     }
-    map_mask(left_planes(xl));
-    pc::vram_write(static_cast<uint16_t>(row + bl), 0);
-    if (br - bl > 1) {
-        map_mask(0x0F);
-        pc::vram_fill(static_cast<uint16_t>(row + bl + 1), 0, static_cast<uint32_t>(br - bl - 1));
+    const uint8_t left = left_planes(xl), right = right_planes(xr);
+    int first = bl + 1, last = br - 1;
+    if (left == 0x0F) first = bl;
+    else {
+        map_mask(left);
+        pc::vram_write(static_cast<uint16_t>(row + bl), 0);
     }
-    map_mask(right_planes(xr));
-    pc::vram_write(static_cast<uint16_t>(row + br), 0);
+    if (right == 0x0F) last = br;
+    if (last >= first) {
+        map_mask(0x0F);
+        pc::vram_fill(static_cast<uint16_t>(row + first), 0, static_cast<uint32_t>(last - first + 1));
+    }
+    if (right != 0x0F) {
+        map_mask(right);
+        pc::vram_write(static_cast<uint16_t>(row + br), 0);
+    }
+}
+
+// One byte of a latch copy through the planes of the mask.
+void copy_byte(uint16_t from, uint16_t to, uint8_t planes)
+{
+    map_mask(planes);
+    pc::vram_read(from);
+    pc::vram_write(to, 0);
 }
 
 uint16_t page_base(int page) { return static_cast<uint16_t>(page_size * page); }
@@ -130,8 +147,24 @@ void clr_block(int x1, int y1, int x2, int y2, int page, int color)
     HDWE_STATE s;
     begin_fill(&s, color);
     const uint16_t base = page_base(page);
-    for (int y = y1; y <= y2; ++y) fill_row(static_cast<uint16_t>(base + row_bytes * y), x1, x2);
+    if (x1 == 0 && x2 == 319) {
+        // Whole rows lie one after another: one string store.
+        if (y2 >= y1) {
+            map_mask(0x0F);
+            pc::vram_fill(static_cast<uint16_t>(base + row_bytes * y1), 0, static_cast<uint32_t>(row_bytes * (y2 - y1 + 1)));
+        }
+    } else {
+        for (int y = y1; y <= y2; ++y) fill_row(static_cast<uint16_t>(base + row_bytes * y), x1, x2);
+    }
     restore_hdwe(&s);
+}
+
+void fill_rows(int page, int y1, int y2, int color)
+{
+    if (y2 < y1) return;
+    load_color(color);
+    map_mask(0x0F);
+    pc::vram_fill(static_cast<uint16_t>(page_base(page) + row_bytes * y1), 0, static_cast<uint32_t>(row_bytes * (y2 - y1 + 1)));
 }
 
 void copy_block(int spage, int sx, int sy, int dpage, int dx, int dy, int width, int height)
@@ -152,17 +185,38 @@ void copy_block(int spage, int sx, int sy, int dpage, int dx, int dy, int width,
         const uint16_t drow = static_cast<uint16_t>(dbase + row_bytes * (dy + row));
         if ((sx & 3) == (dx & 3)) {
             // Same column phase: whole bytes through the latches, four
-            // pixels per read and write.
+            // pixels per byte; the whole ones in one string move.
             pc::out16(gc_port, static_cast<uint16_t>(mode_fill << 8 | gc_mode));
             const int first = sx >> 2, last = (sx + width - 1) >> 2, shift = (dx >> 2) - first;
-            for (int k = 0; k <= last - first; ++k) {
-                const int b = backwards ? last - k : first + k;
-                uint8_t planes = 0x0F;
-                if (b == first) planes &= left_planes(sx);
-                if (b == last) planes &= right_planes(sx + width - 1);
-                map_mask(planes);
-                pc::vram_read(static_cast<uint16_t>(srow + b));
-                pc::vram_write(static_cast<uint16_t>(drow + b + shift), 0);
+            const uint8_t left = left_planes(sx), right = right_planes(sx + width - 1);
+            const int from_first = srow + first, from_last = srow + last;
+            const int to_first = drow + first + shift, to_last = drow + last + shift;
+            const bool overlap = to_first <= from_last && from_first <= to_last;
+            const bool wraps = from_last > 0xFFFF || to_first < 0 || to_last > 0xFFFF;
+            if (first == last || overlap || wraps) {
+                // A row moving within itself or across the end of the window:
+                // byte by byte, from the far end when going backwards.
+                for (int k = 0; k <= last - first; ++k) {
+                    const int b = backwards ? last - k : first + k;
+                    uint8_t planes = 0x0F;
+                    if (b == first) planes &= left;
+                    if (b == last) planes &= right;
+                    copy_byte(static_cast<uint16_t>(srow + b), static_cast<uint16_t>(drow + b + shift), planes);
+                }
+            } else {
+                int lo = first + 1, hi = last - 1;
+                if (left == 0x0F) lo = first;
+                else copy_byte(static_cast<uint16_t>(srow + first), static_cast<uint16_t>(drow + first + shift), left);
+                if (right == 0x0F) hi = last;
+                if (hi >= lo) {
+                    map_mask(0x0F);
+                    pc::vram_copy(static_cast<uint16_t>(drow + lo + shift), static_cast<uint16_t>(srow + lo),
+                                  static_cast<uint32_t>(hi - lo + 1));
+                }
+                if (right != 0x0F)
+                    copy_byte(static_cast<uint16_t>(srow + last), static_cast<uint16_t>(drow + last + shift), right);
+                // Copied from the far end, the latches end on the row's first byte.
+                if (backwards) pc::vram_read(static_cast<uint16_t>(srow + first));
             }
         } else {
             // Different phases: pixel by pixel through the read map.
@@ -178,6 +232,19 @@ void copy_block(int spage, int sx, int sy, int dpage, int dx, int dy, int width,
         }
     }
     restore_hdwe(&s);
+}
+
+void begin_copy(HDWE_STATE* state)
+{
+    save_hdwe(state);
+    pc::out16(gc_port, static_cast<uint16_t>(mode_fill << 8 | gc_mode));
+    map_mask(0x0F);
+}
+
+void copy_row(int spage, int sy, int dpage, int dy)
+{
+    pc::vram_copy(static_cast<uint16_t>(page_base(dpage) + row_bytes * dy), static_cast<uint16_t>(page_base(spage) + row_bytes * sy),
+                  row_bytes);
 }
 
 void copy_page(int spage, int dpage) { copy_block(spage, 0, 0, dpage, 0, 0, 320, 200); }

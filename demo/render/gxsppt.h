@@ -30,6 +30,9 @@ void load_color(int color);
 void clr_page(int page, int color);
 // Fills x1..x2 of rows y1..y2, both corners included.
 void clr_block(int x1, int y1, int x2, int y2, int page, int color);
+// Whole rows y1..y2 of the page in the colour (mod 256), in one string
+// store; for many blocks in a row inside one begin_fill bracket.
+void fill_rows(int page, int y1, int y2, int color);
 // Copies width x height pixels; source and destination may overlap.
 void copy_block(int spage, int sx, int sy, int dpage, int dx, int dy, int width, int height);
 void copy_page(int spage, int dpage);
@@ -44,6 +47,11 @@ void save_hdwe(HDWE_STATE* state);
 void restore_hdwe(const HDWE_STATE* state);
 // Saves the state, enters fill mode and latches the colour.
 void begin_fill(HDWE_STATE* state, int color);
+// Latch copies of whole rows, many in a row: begin_copy saves the state and
+// enters fill mode with every plane enabled; copy_row then moves row sy of
+// spage to row dy of dpage in one string move; restore_hdwe ends it.
+void begin_copy(HDWE_STATE* state);
+void copy_row(int spage, int sy, int dpage, int dy);
 
 // One 8x8 character of the BIOS font at (x, y) of the draw page, foreground
 // pixels only; pixels off the screen are skipped. Expects begin_fill.

@@ -1,5 +1,6 @@
 // The render pipeline: object culling, vertex transform and projection,
 // hither and window clipping, lighting, sorting far to near and drawing.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -545,8 +546,7 @@ int poly_cosine(const POLYGON* p)
                    static_cast<int64_t>(p->nz) * dz) >> 16;
 
     // Scale the direction so that its largest component just fits in 8 bits.
-    int top = 31;
-    while (!((ax | ay | az) >> top)) --top;
+    const int top = 31 - std::countl_zero(ax | ay | az);
     if (top > 7) {
         ax >>= top - 7;
         ay >>= top - 7;
@@ -560,5 +560,7 @@ int poly_cosine(const POLYGON* p)
     }
     const uint32_t bx = ax & 0xFF, by = ay & 0xFF, bz = az & 0xFF;
     const int32_t s = sqrtable[(bx * bx + by * by + bz * bz) >> 8];
+    // The quotient in 32 bits whenever the dot product fits (the usual case).
+    if (dot >= INT32_MIN && dot <= INT32_MAX && s != -1) return static_cast<int16_t>(static_cast<int32_t>(dot) / s);
     return static_cast<int16_t>(dot / s);
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 #include <thread>
 
 #include "pc/clock.h"
@@ -195,6 +197,152 @@ TEST(Vga, TextModeShowsNoPicture)
     r.ax = 0x0F00;
     pc::int86(0x10, r);
     EXPECT_EQ(r.al(), 3);
+}
+
+// The string move as the processor does it: each byte read (loading the
+// latches), then written; in write mode 1 the latches go to the enabled
+// planes. Forward overlap repeats what was just written; the window wraps.
+TEST(Vga, StringMoveCopiesThroughTheLatchesByteByByte)
+{
+    struct Case {
+        const char* what;
+        uint16_t dst, src;
+        uint32_t count;
+        uint8_t map_mask;
+    };
+    const Case cases[] = {
+        {"apart", 30000, 1000, 300, 0x0F},
+        {"apart, two planes", 30000, 1000, 300, 0x05},
+        {"overlapping, moving down", 1000, 1010, 300, 0x0F},
+        {"overlapping, moving up: repeats", 1010, 1000, 300, 0x0F},
+        {"across the end of the window", 65500, 200, 100, 0x0F},
+        {"from across the end", 300, 65530, 20, 0x0E},
+        {"one byte", 5, 9, 1, 0x0F},
+        {"nothing", 5, 9, 0, 0x0F},
+    };
+    for (const Case& c : cases) {
+        unchained_mode();
+        // Every plane byte its own value.
+        std::array<std::array<uint8_t, 65536>, 4> want{};
+        for (int p = 0; p < 4; ++p) {
+            pc::out16(0x3C4, static_cast<uint16_t>(((1 << p) << 8) | 2));
+            for (uint32_t o = 0; o < 65536; ++o) {
+                const uint8_t v = static_cast<uint8_t>(o * 7 + p * 61 + (o >> 8));
+                pc::vram_write(static_cast<uint16_t>(o), v);
+                want[p][o] = v;
+            }
+        }
+        std::array<uint8_t, 4> latch{};
+        (void)pc::vram_read(77);
+        for (int p = 0; p < 4; ++p) latch[p] = want[p][77];
+        for (uint32_t i = 0; i < c.count; ++i) {
+            const uint16_t from = static_cast<uint16_t>(c.src + i), to = static_cast<uint16_t>(c.dst + i);
+            for (int p = 0; p < 4; ++p) latch[p] = want[p][from];
+            for (int p = 0; p < 4; ++p)
+                if (c.map_mask & (1 << p)) want[p][to] = latch[p];
+        }
+        pc::out16(0x3C4, static_cast<uint16_t>((c.map_mask << 8) | 2));
+        pc::out16(0x3CE, 0x4105);
+        pc::vram_copy(c.dst, c.src, c.count);
+        pc::out16(0x3CE, 0x4005);
+        int wrong = 0;
+        for (int p = 0; p < 4; ++p)
+            for (uint32_t o = 0; o < 65536; ++o) wrong += vga().plane(p, static_cast<uint16_t>(o)) != want[p][o];
+        EXPECT_EQ(wrong, 0) << c.what;
+        for (int p = 0; p < 4; ++p) EXPECT_EQ(vga().latch(p), latch[p]) << c.what << ": latch " << p;
+    }
+}
+
+TEST(Vga, StringMoveInWriteMode0StoresWhatItReads)
+{
+    unchained_mode();
+    pc::out16(0x3C4, 0x0402);  // plane 2
+    for (int i = 0; i < 8; ++i) pc::vram_write(static_cast<uint16_t>(500 + i), static_cast<uint8_t>(40 + i));
+    pc::out16(0x3CE, 0x0204);  // reads from plane 2
+    pc::out16(0x3C4, 0x0102);  // writes to plane 0
+    pc::vram_copy(900, 500, 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(vga().plane(0, static_cast<uint16_t>(900 + i)), 40 + i);
+        EXPECT_EQ(vga().plane(2, static_cast<uint16_t>(900 + i)), 0);
+    }
+}
+
+// Counting sends every store down the general path: the same planes, and
+// the bytes and store instructions counted.
+TEST(Vga, CountedStoresStoreTheSameAndAreCounted)
+{
+    auto draw = [] {
+        unchained_mode();
+        pc::out16(0x3C4, 0x0F02);
+        pc::vram_fill(100, 3, 50);          // 50 offsets, four planes
+        pc::out16(0x3C4, 0x0602);
+        pc::vram_write(7, 9);               // two planes
+        pc::out16(0x3CE, 0x4105);
+        (void)pc::vram_read(100);
+        pc::vram_copy(2000, 100, 10);       // 10 offsets, two planes
+        pc::out16(0x3CE, 0x4005);
+        std::vector<uint8_t> planes;
+        for (int p = 0; p < 4; ++p)
+            for (uint32_t o = 0; o < 65536; ++o) planes.push_back(vga().plane(p, static_cast<uint16_t>(o)));
+        return planes;
+    };
+    const std::vector<uint8_t> plain = draw();
+    vga().count_stores(true);
+    const uint64_t bytes0 = vga().bytes_stored(), calls0 = vga().store_calls();
+    const std::vector<uint8_t> counted = draw();
+    const uint64_t bytes = vga().bytes_stored() - bytes0, calls = vga().store_calls() - calls0;
+    vga().count_stores(false);
+    EXPECT_TRUE(plain == counted);
+    // unchained_mode clears all 65536 offsets of four planes in one store.
+    EXPECT_EQ(bytes, 4u * 65536 + 4 * 50 + 2 + 2 * 10);
+    EXPECT_EQ(calls, 4u);
+}
+
+// The fast paths agree with the general path (which counting forces) for the
+// write mode 0 settings drawing code uses: set/reset on every plane or none,
+// each logical function, partial bit masks, partial map masks; and for the
+// settings left to the general path (rotation, set/reset on some planes).
+TEST(Vga, FastPathsStoreWhatTheGeneralPathStores)
+{
+    struct Case {
+        uint8_t enable, set_reset, function_rotate, bit_mask, map_mask;
+    };
+    const Case cases[] = {
+        {0x00, 0x00, 0x00, 0xFF, 0x0F}, {0x00, 0x00, 0x00, 0xFF, 0x05}, {0x0F, 0x0A, 0x18, 0x40, 0x0F},
+        {0x0F, 0x03, 0x08, 0x81, 0x0F}, {0x0F, 0x0C, 0x10, 0xFF, 0x0E}, {0x0F, 0x05, 0x00, 0x3C, 0x0F},
+        {0x00, 0x00, 0x18, 0x0F, 0x0F}, {0x00, 0x00, 0x08, 0xF0, 0x0B}, {0x00, 0x00, 0x03, 0xFF, 0x0F},
+        {0x05, 0x0F, 0x18, 0x7E, 0x0F},
+    };
+    for (const Case& c : cases) {
+        auto draw = [&c] {
+            unchained_mode();
+            pc::out16(0x3C4, 0x0F02);
+            for (uint32_t o = 0; o < 64; ++o) pc::vram_write(static_cast<uint16_t>(o), static_cast<uint8_t>(o * 37));
+            pc::out16(0x3CE, static_cast<uint16_t>(c.set_reset << 8 | 0));
+            pc::out16(0x3CE, static_cast<uint16_t>(c.enable << 8 | 1));
+            pc::out16(0x3CE, static_cast<uint16_t>(c.function_rotate << 8 | 3));
+            pc::out16(0x3CE, static_cast<uint16_t>(c.bit_mask << 8 | 8));
+            pc::out16(0x3C4, static_cast<uint16_t>(c.map_mask << 8 | 2));
+            for (uint32_t o = 0; o < 64; ++o) {
+                (void)pc::vram_read(static_cast<uint16_t>(63 - o));
+                pc::vram_write(static_cast<uint16_t>(o), static_cast<uint8_t>(o * 11 + 5));
+            }
+            pc::vram_fill(100, 0x5A, 20);
+            std::vector<uint8_t> planes;
+            for (int p = 0; p < 4; ++p)
+                for (uint32_t o = 0; o < 128; ++o) planes.push_back(vga().plane(p, static_cast<uint16_t>(o)));
+            pc::out16(0x3CE, 0x0001);
+            pc::out16(0x3CE, 0x0003);
+            pc::out16(0x3CE, 0xFF08);
+            return planes;
+        };
+        const std::vector<uint8_t> fast = draw();
+        vga().count_stores(true);
+        const std::vector<uint8_t> general = draw();
+        vga().count_stores(false);
+        EXPECT_TRUE(fast == general) << "enable " << int(c.enable) << " function " << int(c.function_rotate)
+                                     << " bit mask " << int(c.bit_mask) << " map mask " << int(c.map_mask);
+    }
 }
 
 TEST(Vga, UnknownPortsReadFFAndIgnoreWrites)

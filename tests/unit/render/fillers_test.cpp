@@ -8,6 +8,7 @@
 
 #include "demo/render/fmpmaskx.h"
 #include "demo/render/fmultpx.h"
+#include "demo/render/fmultpx_edges.h"
 #include "demo/render/ftribltx.h"
 #include "demo/render/gxsppt.h"
 #include "vga_probe.h"
@@ -240,5 +241,23 @@ INSTANTIATE_TEST_SUITE_P(
         WaveCase{0x35, 43, 0x3F}, WaveCase{0x35, 44, 0x3E},
         // Bit 8 adds half a period: counter 31, 32, 33 on rows 10, 11, 12.
         WaveCase{0x1A5, 10, 0xA0}, WaveCase{0x1A5, 11, 0xA0}, WaveCase{0x1A5, 12, 0xA1}));
+
+}  // namespace
+
+namespace {
+
+// Edge slopes without a division agree with the division, truncated towards
+// zero, for every row count a screen holds and beyond (where the division is
+// still used), at both ends of the column range.
+TEST(EdgeSlope, AgreesWithTheDivisionEverywhere)
+{
+    std::vector<int> dxs = {1, -1, 2, -2, 3, 7, -7, 199, -199, 319, -319, 320, 1000, -1000, 32767, -32768, 65535, -65535, 65536, -65536, 100000, -100000};
+    for (int dx = -700; dx <= 700; dx += 13) dxs.push_back(dx);
+    for (int dy = 2; dy <= 600; ++dy)
+        for (const int dx : dxs) {
+            const int32_t want = static_cast<int32_t>((static_cast<int64_t>(dx) << 16) / dy);
+            ASSERT_EQ(fill::edge_slope(dx, dy), want) << dx << "/" << dy;
+        }
+}
 
 }  // namespace

@@ -168,6 +168,26 @@ TEST_F(Primitives, CopyBlockAlignedUnalignedAndOverlapping)
     EXPECT_TRUE(strip_intact());
 }
 
+// A block moved along its own rows, in the column phase that copies whole
+// bytes through the latches: it comes out whole whichever way it moves.
+TEST_F(Primitives, CopyBlockWithinItsRowsComesOutWhole)
+{
+    struct Case { int sx, dx, width; };
+    for (const Case c : {Case{5, 9, 100}, Case{9, 5, 100}, Case{0, 8, 300}, Case{16, 0, 304}, Case{6, 10, 3}}) {
+        clr_page(0, 0);
+        for (int x = 0; x < 320; ++x) vgaline(x, 60, x, 61, (x * 5 + 1) & 0xFF);
+        const std::vector<uint8_t> before = page_pixels(0);
+        copy_block(0, c.sx, 60, 0, c.dx, 60, c.width, 2);
+        for (int y : {60, 61})
+            for (int x = 0; x < 320; ++x) {
+                const bool inside = x >= c.dx && x < c.dx + c.width;
+                const uint8_t want = before[y * 320 + (inside ? x - c.dx + c.sx : x)];
+                ASSERT_EQ(pixel(0, x, y), want) << c.sx << "->" << c.dx << " at " << x << "," << y;
+            }
+    }
+    EXPECT_TRUE(strip_intact());
+}
+
 TEST_F(Primitives, LinesIncludeBothEnds)
 {
     setup_hdwe(0);

@@ -1,0 +1,164 @@
+// The viewer's whole frame by phases: the banded backdrop, the render, the
+// mirrored pool and the page flip, as a mono frame draws them, for the
+// sample world, 1500 small squares and 200 large ones. Reports microseconds
+// per frame for each phase, the plane bytes the frame stores (pixels, in the
+// planar 256-colour layout) and in how many store instructions, and two
+// floors measured in the same run: floor_us, the same bytes stored with
+// memset in as many runs as the frame has store instructions, into a buffer
+// as large as video memory, and bandwidth_us, those bytes at the bandwidth
+// of whole-buffer memsets. x_floor is the frame's distance from floor_us.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "demo/app/viewer.h"
+#include "demo/render/fx3dkit.h"
+#include "demo/render/gxsppt.h"
+#include "demo/render/render.h"
+#include "pc/machine.h"
+#include "tests/scenes/render_scenes.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int pool_top = 160;
+
+double us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// The viewer's state for a mono frame of the list from the start view.
+bool viewer_ready(OBJLIST* list)
+{
+    setenv("DESKVR_VIDEO", "headless", 0);
+    setup_render();
+    if (enter_graphics() != 0) return false;
+    main_view = scenes::start_view(default_view);
+    current_view = &main_view;
+    world_list = list;
+    review = 0;
+    stereo_off = 1;
+    fancy_background = reflection_pool = 1;
+    have_logo = show_logo = 0;
+    have_mouse = 0;
+    display_page = 0;
+    return true;
+}
+
+std::vector<uint8_t>& buffer()
+{
+    static std::vector<uint8_t> b(4 * 65536);
+    return b;
+}
+
+// Microseconds to store `bytes` bytes at the bandwidth of whole-buffer
+// memsets; the best of several tries.
+double bandwidth_floor_us(uint64_t bytes)
+{
+    std::vector<uint8_t>& b = buffer();
+    double best = 1e30;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const Clock::time_point t0 = Clock::now();
+        std::memset(b.data(), attempt, b.size());
+        benchmark::ClobberMemory();
+        best = std::min(best, us(Clock::now() - t0));
+    }
+    benchmark::DoNotOptimize(b.data());
+    return best * static_cast<double>(bytes) / static_cast<double>(b.size());
+}
+
+// Microseconds to store `bytes` bytes in `runs` equal runs with memset, spread
+// over the buffer; the best of several tries.
+double runs_floor_us(uint64_t bytes, uint64_t runs)
+{
+    if (runs == 0) return 0;
+    std::vector<uint8_t>& buffer = ::buffer();
+    const size_t len = std::max<size_t>(1, bytes / runs);
+    double best = 1e30;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const Clock::time_point t0 = Clock::now();
+        size_t at = 0;
+        for (uint64_t r = 0; r < runs; ++r) {
+            if (at + len > buffer.size()) at = 0;
+            std::memset(buffer.data() + at, static_cast<int>(r), len);
+            at += len + 16;
+        }
+        benchmark::ClobberMemory();
+        best = std::min(best, us(Clock::now() - t0));
+    }
+    benchmark::DoNotOptimize(buffer.data());
+    return best;
+}
+
+void phased_frame(benchmark::State& state, OBJLIST* list)
+{
+    if (!viewer_ready(list)) return state.SkipWithError("no graphics mode");
+    pc::Vga& vga = pc::Machine::get().vga();
+    // One frame first, counted: what it stores.
+    refresh_display();
+    vga.count_stores(true);
+    const uint64_t bytes0 = vga.bytes_stored(), calls0 = vga.store_calls();
+    refresh_display();
+    const uint64_t bytes = vga.bytes_stored() - bytes0, calls = vga.store_calls() - calls0;
+    vga.count_stores(false);
+
+    Clock::duration backdrop{}, drawing{}, pool{}, flip{};
+    int page = display_page;
+    for (auto _ : state) {
+        page = page >= 2 ? 0 : page + 1;
+        const Clock::time_point t0 = Clock::now();
+        background(page, 0, pool_top, 0xB0);
+        const Clock::time_point t1 = Clock::now();
+        set_drawpage(page);
+        render(world_list, current_view);
+        const Clock::time_point t2 = Clock::now();
+        reflection(page, pool_top, 199, 3);
+        const Clock::time_point t3 = Clock::now();
+        set_vidpage(page, 0);
+        const Clock::time_point t4 = Clock::now();
+        backdrop += t1 - t0;
+        drawing += t2 - t1;
+        pool += t3 - t2;
+        flip += t4 - t3;
+    }
+    display_page = static_cast<int16_t>(page);
+    const double n = static_cast<double>(state.iterations());
+    const double frame = (us(backdrop) + us(drawing) + us(pool) + us(flip)) / n;
+    const double floor = runs_floor_us(bytes, calls);
+    state.counters["backdrop_us"] = us(backdrop) / n;
+    state.counters["render_us"] = us(drawing) / n;
+    state.counters["pool_us"] = us(pool) / n;
+    state.counters["flip_us"] = us(flip) / n;
+    state.counters["frame_us"] = frame;
+    state.counters["pixels"] = static_cast<double>(bytes);
+    state.counters["stores"] = static_cast<double>(calls);
+    state.counters["polygons"] = npols;
+    state.counters["floor_us"] = floor;
+    state.counters["bandwidth_us"] = bandwidth_floor_us(bytes);
+    state.counters["x_floor"] = floor > 0 ? frame / floor : 0;
+}
+
+void BM_phased_frame_sample_world(benchmark::State& s)
+{
+    static OBJLIST* list = scenes::sample_world();
+    phased_frame(s, list);
+}
+void BM_phased_frame_1500_small_squares(benchmark::State& s)
+{
+    static OBJLIST* list = scenes::small_squares();
+    phased_frame(s, list);
+}
+void BM_phased_frame_200_large_squares(benchmark::State& s)
+{
+    static OBJLIST* list = scenes::large_squares();
+    phased_frame(s, list);
+}
+
+}  // namespace
+
+BENCHMARK(BM_phased_frame_sample_world)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_phased_frame_1500_small_squares)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_phased_frame_200_large_squares)->Unit(benchmark::kMicrosecond);

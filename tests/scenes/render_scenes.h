@@ -1,0 +1,101 @@
+// Scenes shared by the renderer's benchmarks and the tests that pin its
+// output: the sample world, 1500 small lit squares and 200 large ones, and
+// the viewer's start view.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "demo/render/pipeline.h"
+#include "demo/world/3dsupp.h"
+#include "demo/world/plg.h"
+
+namespace scenes {
+
+// The viewer's view after start-up: the orbit at distance 7000.
+inline VIEW start_view(const VIEW& base)
+{
+    VIEW v = base;
+    v.eye_z = -7000;
+    compute_view_factors(&v);
+    return v;
+}
+
+// The PLG files' objects added to the list; false when one cannot be read.
+inline bool add_plg_files(OBJLIST* list, std::initializer_list<const char*> names)
+{
+    bool ok = true;
+    for (const char* name : names) {
+        const std::string path = std::string(DESKVR_SOURCE_DIR) + "/worlds/" + name;
+        std::FILE* f = std::fopen(path.c_str(), "r");
+        if (!f) {
+            ok = false;
+            continue;
+        }
+        while (OBJECT* o = load_plg(f)) add_to_objlist(list, o);
+        std::fclose(f);
+    }
+    return ok;
+}
+
+// The house and its column.
+inline OBJLIST* sample_world()
+{
+    OBJLIST* l = new_objlist();
+    add_plg_files(l, {"house.plg", "column.plg"});
+    return l;
+}
+
+// A grid of cols x rows squares facing the start view's eye, xp by yp world
+// units each, sharing their corners, tilted so that their depths spread over
+// 0..400, cosine-lit in all fifteen hues.
+inline OBJLIST* grid(int cols, int rows, int xp, int yp)
+{
+    OBJLIST* l = new_objlist();
+    OBJECT* o = new_obj((cols + 1) * (rows + 1), cols * rows, "grid");
+    set_object_sorting(o, 0);
+    for (int r = 0; r <= rows; ++r)
+        for (int c = 0; c <= cols; ++c) add_vertex(o, (c - cols / 2) * xp, (rows / 2 - r) * yp, 5 * c + 5 * r);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const int n = r * cols + c, v = r * (cols + 1) + c;
+            POLYGON* p = add_poly(o, static_cast<unsigned>(0x10C0 | ((n % 15 + 1) << 8)), 4);
+            for (const int k : {v + cols + 1, v + cols + 2, v + 1, v}) add_point(o, p, k);
+        }
+    compute_obj(o);
+    add_to_objlist(l, o);
+    return l;
+}
+
+// cols x rows separate squares of `size` world units at pitches of xp and
+// yp, overlapping, at depths spread over 0..400, in all hues; surface is
+// the colour word's surface bits (0x1000 cosine-lit, 0x2000 metal, 0x3000
+// glass).
+inline OBJLIST* squares(int cols, int rows, int size, int xp, int yp, int surface = 0x1000)
+{
+    OBJLIST* l = new_objlist();
+    OBJECT* o = new_obj(4 * cols * rows, cols * rows, "squares");
+    set_object_sorting(o, 0);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const int n = r * cols + c;
+            const int x = (c - cols / 2) * xp - size / 2, y = (rows / 2 - r) * yp - size / 2, z = (n * 37) % 401;
+            add_vertex(o, x, y, z);
+            add_vertex(o, x + size, y, z);
+            add_vertex(o, x + size, y + size, z);
+            add_vertex(o, x, y + size, z);
+            POLYGON* p = add_poly(o, static_cast<unsigned>(surface | 0xC0 | ((n % 15 + 1) << 8)), 4);
+            for (int k = 0; k < 4; ++k) add_point(o, p, 4 * n + k);
+        }
+    compute_obj(o);
+    add_to_objlist(l, o);
+    return l;
+}
+
+// 50 x 30 squares of about 6 x 6 pixels filling the window.
+inline OBJLIST* small_squares() { return grid(50, 30, 31, 40); }
+
+// 20 x 10 squares of about 46 x 37 pixels, overlapping.
+inline OBJLIST* large_squares(int surface = 0x1000) { return squares(20, 10, 232, 75, 120, surface); }
+
+}  // namespace scenes

@@ -1,0 +1,236 @@
+// Whole frames pinned to the byte: for each scene (the benchmarks' scenes,
+// every sample world, and the viewer's modes: wireframe, highlighting, the
+// logo strip, plain clear, stereo side by side and for the glasses, an
+// orbit turned away) three frames are drawn, and then all four VGA planes
+// and the order the renderer drew its polygons in (ties included) are
+// compared with checksums recorded in frame_planes.txt. The renderer may get
+// faster; what it draws may not change.
+//
+// When the file is missing it is written and the test fails, so that a
+// person decides to keep it; a scene that differs is named with both sums.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "demo/app/viewer.h"
+#include "demo/render/fx3dkit.h"
+#include "demo/render/pcxmodey.h"
+#include "demo/world/segio.h"
+#include "render/vga_probe.h"
+#include "scenes/recorded_sums.h"
+#include "scenes/render_scenes.h"
+
+namespace {
+
+using recorded::Fnv;
+using recorded::hex;
+
+const std::string golden_path = std::string(DESKVR_SOURCE_DIR) + "/tests/unit/app/frame_planes.txt";
+const std::filesystem::path worlds_dir = std::filesystem::path(DESKVR_SOURCE_DIR) / "worlds";
+
+// The world's polygons numbered in list order, so that the drawing order can
+// be written down without addresses.
+std::map<const POLYGON*, int> polygon_numbers(const OBJLIST* list)
+{
+    std::map<const POLYGON*, int> numbers;
+    int n = 0;
+    for (const OBJECT* o = list->head; o; o = o->next)
+        for (int i = 0; i < o->npolys; ++i) numbers[&o->polys[i]] = n++;
+    return numbers;
+}
+
+// "plane0 plane1 plane2 plane3 order count" of what is in the VGA now and
+// of the last render's list.
+std::string fingerprint(const OBJLIST* list)
+{
+    const std::map<const POLYGON*, int> numbers = polygon_numbers(list);
+    Fnv order;
+    for (int i = 0; i < npols; ++i) {
+        const DPOLY* d = static_cast<const DPOLY*>(vispolys[i].ptr);
+        const auto it = numbers.find(d->polygon);
+        order.add(static_cast<uint64_t>(it == numbers.end() ? -1 : it->second), 4);
+        order.add(static_cast<uint32_t>(vispolys[i].depth), 4);
+        order.add(static_cast<uint16_t>(d->color), 2);
+    }
+    return recorded::plane_sums() + " " + hex(order.h) + " " + std::to_string(npols);
+}
+
+// The figures of the world being drawn, freed with it.
+std::vector<SEGMENT*> figures;
+
+// Objects of PLG files and figure files of the sample worlds.
+OBJLIST* load_world(const std::vector<std::string>& files)
+{
+    OBJLIST* list = new_objlist();
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(worlds_dir);
+    for (const std::string& name : files) {
+        std::FILE* f = std::fopen(name.c_str(), "r");
+        if (!f) {
+            ADD_FAILURE() << "cannot open " << name;
+            continue;
+        }
+        if (name.ends_with(".fig")) {
+            set_readseg_objlist(list);
+            set_readseg_seglist(name == "hand.fig" ? hand_segs : nullptr, name == "hand.fig" ? HAND_SEGS : 0);
+            if (SEGMENT* root = readseg(f, nullptr)) {
+                update_segment(root);
+                figures.push_back(root);
+            } else {
+                ADD_FAILURE() << "cannot read " << name;
+            }
+        } else {
+            while (OBJECT* o = load_plg(f)) add_to_objlist(list, o);
+        }
+        std::fclose(f);
+    }
+    std::filesystem::current_path(old);
+    return list;
+}
+
+struct Scene {
+    std::string name;
+    std::function<OBJLIST*()> world;
+    // The viewer's settings for the scene, after the defaults below.
+    std::function<void()> setup = [] {};
+    // The benchmarks draw from the start view as it is; the viewer's scenes
+    // from the orbit.
+    bool bench_view = false;
+};
+
+std::vector<Scene> scenes_to_draw()
+{
+    std::vector<Scene> s;
+    s.push_back({"bench-sample-world", scenes::sample_world, [] {}, true});
+    s.push_back({"bench-1500-small-squares", scenes::small_squares, [] {}, true});
+    s.push_back({"bench-200-large-squares", [] { return scenes::large_squares(); }, [] {}, true});
+    s.push_back({"bench-200-metal-squares", [] { return scenes::large_squares(0x2000); }, [] {}, true});
+    s.push_back({"bench-200-glass-squares", [] { return scenes::large_squares(0x3000); }, [] {}, true});
+    for (const auto& entry : std::filesystem::directory_iterator(worlds_dir)) {
+        const std::string file = entry.path().filename().string();
+        if (!file.ends_with(".plg") && !file.ends_with(".fig")) continue;
+        // The floor lies edge-on in the level view: only seen from above.
+        if (file != "floor.plg") s.push_back({"world-" + file, [file] { return load_world({file}); }});
+        s.push_back({"world-above-" + file, [file] { return load_world({file}); }, [] { orbit_tilt = -30L << 16; }});
+    }
+    const auto village = [] { return load_world({"village.fig"}); };
+    s.push_back({"village-wireframe", village, [] { main_view.flags |= VIEW_WIREFRAME; }});
+    s.push_back({"village-highlighted", village, [] {
+                     int k = 0;
+                     for (OBJECT* o = world_list->head; o; o = o->next)
+                         if (k++ % 2 == 0) highlight_obj(o);
+                 }});
+    s.push_back({"village-logo", village, [] {
+                     const std::filesystem::path old = std::filesystem::current_path();
+                     std::filesystem::current_path(worlds_dir);
+                     have_logo = static_cast<int16_t>(load_logo("logo.pcx"));
+                     std::filesystem::current_path(old);
+                     show_logo = 1;
+                 }});
+    s.push_back({"village-plain", village, [] { fancy_background = 0; }});
+    s.push_back({"village-no-pool", village, [] { reflection_pool = 0; }});
+    s.push_back({"village-stereo-mirror", village, [] { stereo_off = 0; mirror = 1; }});
+    s.push_back({"village-stereo-glasses", village, [] { stereo_off = 0; mirror = 0; }});
+    s.push_back({"village-turned", village, [] {
+                     orbit_pan = 50L << 16;
+                     orbit_tilt = 20L << 16;
+                     orbit_roll = 10L << 16;
+                 }});
+    s.push_back({"village-near", village, [] { orbit_distance /= 2; }});
+    s.push_back({"house-near", [] { return load_world({"house.plg", "column.plg"}); }, [] { orbit_distance /= 3; }});
+    return s;
+}
+
+class FramePlanes : public Display {
+protected:
+    void TearDown() override
+    {
+        free_world();
+        reset_render();
+    }
+
+    static void free_world()
+    {
+        // The segments first; their objects go with the list.
+        for (SEGMENT* root : figures) delete_segment(root, nullptr);
+        figures.clear();
+        for (SEGMENT*& s : hand_segs) s = nullptr;
+        if (world_list) {
+            while (OBJECT* o = world_list->head) {
+                remove_from_objlist(world_list, o);
+                delete_obj(o);
+            }
+            del_objlist(world_list);
+            world_list = nullptr;
+        }
+    }
+
+    // Three frames of the scene, then its fingerprint.
+    std::string draw(const Scene& scene)
+    {
+        free_world();
+        if (enter_graphics() != 0) return "no graphics mode";
+        setup_render();
+        default_stereo = {700, 240, 320, 55, 700, 10 << 16};
+        main_view = default_view;
+        current_view = &main_view;
+        compute_view_factors(current_view);
+        world_list = scene.world();
+        compute_orbit_distance();
+        orbit_center[0] = orbit_center[1] = orbit_center[2] = 0;
+        orbit_pan = orbit_tilt = orbit_roll = 0;
+        display_page = 0;
+        stereo_off = mirror = 1;
+        swap_eyes = 0;
+        have_mouse = 0;
+        fancy_background = reflection_pool = 1;
+        have_logo = show_logo = 0;
+        wireframe = 0;
+        if (scene.bench_view) main_view = scenes::start_view(default_view);
+        scene.setup();
+        review = scene.bench_view ? 0 : 1;
+        for (int frame = 0; frame < 3; ++frame) {
+            redraw = 1;
+            refresh_display();
+        }
+        return fingerprint(world_list);
+    }
+
+};
+
+TEST_F(FramePlanes, EveryPlaneAndThePolygonOrderAreAsRecorded)
+{
+    const std::map<std::string, std::string> golden = recorded::read(golden_path);
+    std::ostringstream actual;
+    actual << "# scene plane0 plane1 plane2 plane3 order polygons\n";
+    std::vector<std::string> seen;
+    for (const Scene& scene : scenes_to_draw()) {
+        const std::string line = draw(scene);
+        actual << scene.name << ' ' << line << '\n';
+        seen.push_back(scene.name);
+        const auto it = golden.find(scene.name);
+        if (golden.empty()) continue;
+        if (it == golden.end()) ADD_FAILURE() << scene.name << ": no recorded sums";
+        else EXPECT_EQ(line, it->second) << scene.name;
+    }
+    if (golden.empty()) {
+        std::ofstream(golden_path) << actual.str();
+        FAIL() << "no recorded sums: wrote " << golden_path << "; check it and commit it";
+    }
+    // Every recorded scene is still drawn.
+    for (const auto& [name, sums] : golden)
+        EXPECT_NE(std::find(seen.begin(), seen.end(), name), seen.end()) << name << " is recorded but not drawn";
+    // Scenes that show nothing would pin nothing.
+    for (const auto& [name, sums] : golden) EXPECT_FALSE(sums.ends_with(" 0")) << name << " drew no polygons";
+}
+
+}  // namespace
