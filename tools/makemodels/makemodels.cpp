@@ -121,7 +121,7 @@ bool chair(const std::string& dir)
             obj += current == 0 ? "usemtl oak\n" : "usemtl cushion\n";
         }
         obj += "f";
-        for (int k : m.f[i]) obj += " " + std::to_string(k + 1);
+        for (int k : m.f[i]) (obj += ' ') += std::to_string(k + 1);
         obj += "\n";
     }
     const std::string mtl = "newmtl oak\nKd 0.55 0.36 0.18\nKs 0 0 0\nillum 1\n"
@@ -180,7 +180,7 @@ bool vessel(const std::string& dir)
     }
     for (const auto& f : m.f) {
         ply += std::to_string(f.size());
-        for (int k : f) ply += " " + std::to_string(k);
+        for (int k : f) (ply += ' ') += std::to_string(k);
         ply += "\n";
     }
     return write_text(dir + "/vessel.ply", ply);

@@ -212,9 +212,13 @@ TEST(Limits, PolygonsStayConvexAndWithinTheRenderersPointCount)
     const std::string dir = fresh_dir();
     std::string obj;
     for (int i = 0; i < 40; ++i)
-        obj += "v " + std::to_string(std::cos(i * M_PI / 20)) + " " + std::to_string(std::sin(i * M_PI / 20)) + " 0\n";
+    {
+        char line[96];
+        std::snprintf(line, sizeof line, "v %f %f 0\n", std::cos(i * M_PI / 20), std::sin(i * M_PI / 20));
+        obj += line;
+    }
     obj += "v 3 0 0\nv 3 2 0\nv 5 2 0\nv 5 1 0\nv 4 1 0\nv 4 0 0\nf";
-    for (int i = 1; i <= 40; ++i) obj += " " + std::to_string(i);
+    for (int i = 1; i <= 40; ++i) (obj += ' ') += std::to_string(i);
     obj += "\nf 41 46 45 44 43 42\n";  // an L, concave
     write(dir + "/shapes.obj", obj);
     plgconv::Options o;
