@@ -98,14 +98,7 @@ int main(int argc, char** argv)
     auto b = board::Board::load(
         elf,
         [&] {
-            const pc::GloveSample s = sim.sample(bp->now_ns());
-            pc::GloveBytes g;
-            g.x = static_cast<int8_t>(s.x);
-            g.y = static_cast<int8_t>(s.y);
-            g.z = static_cast<int8_t>(s.z);
-            g.rot = static_cast<uint8_t>(s.rot);
-            g.fingers = static_cast<uint8_t>(s.fingers);
-            g.keys = static_cast<uint8_t>(s.keys);
+            const pc::GloveBytes g = pc::glove_bytes(sim.sample(bp->now_ns()));
             taken.push_back({bp->now_ns(), bp->latch_pulses(), g});
             if (taken.size() > 64) taken.pop_front();
             return g;

@@ -42,6 +42,18 @@ bool read_field(const char*& p, int* out)
 
 }  // namespace
 
+GloveBytes glove_bytes(const GloveSample& s)
+{
+    GloveBytes b;
+    b.x = static_cast<int8_t>(s.x);
+    b.y = static_cast<int8_t>(s.y);
+    b.z = static_cast<int8_t>(s.z);
+    b.rot = static_cast<uint8_t>(s.rot);
+    b.fingers = static_cast<uint8_t>(s.fingers);
+    b.keys = static_cast<uint8_t>(s.keys);
+    return b;
+}
+
 GloveSample wave_sample(uint64_t t_ns)
 {
     // A real glove reports about fifty times a second and holds each

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pc/host/host.h"
+#include "pc/power_glove.h"
 
 namespace pc {
 
@@ -60,6 +61,9 @@ private:
 // y within ±40, z from -15 to 30, the wrist rolling two steps either way, the fingers bending in
 // turn and then closing into a fist; keys 0xFF (none held).
 GloveSample wave_sample(uint64_t t_ns);
+
+// A sample as the glove's own bytes on its clocked line.
+GloveBytes glove_bytes(const GloveSample& s);
 
 // The fingers byte of four bends 0 (straight) to 3 (bent).
 constexpr int pack_fingers(int thumb, int index, int middle, int ring)

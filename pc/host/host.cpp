@@ -376,17 +376,7 @@ std::unique_ptr<LptBackend> Host::make_lpt_backend()
     if (what == "none" || impl_->glove_sim.kind() == GloveSim::Kind::none) return std::make_unique<NoLptDevice>();
     if (what == "glove") {
         return std::make_unique<PowerGlove>(
-            [this] {
-                const GloveSample s = glove_now();
-                GloveBytes b;
-                b.x = static_cast<int8_t>(s.x);
-                b.y = static_cast<int8_t>(s.y);
-                b.z = static_cast<int8_t>(s.z);
-                b.rot = static_cast<uint8_t>(s.rot);
-                b.fingers = static_cast<uint8_t>(s.fingers);
-                b.keys = static_cast<uint8_t>(s.keys);
-                return b;
-            },
+            [this] { return glove_bytes(glove_now()); },
             [this] { return impl_->machine.clock().now(); });
     }
     std::string error;
