@@ -167,11 +167,13 @@ GloveSample MouseMapping::sample() const
 }
 
 #ifndef DESKVR_HAVE_SDL
-std::unique_ptr<GloveInput> GloveInput::open(GloveSim& sim, Timeline&)
+std::unique_ptr<GloveInput> GloveInput::open(GloveSim& sim, Timeline&, Names names)
 {
     if (sim.kind() != GloveSim::Kind::gamepad && sim.kind() != GloveSim::Kind::mouse) return nullptr;
-    std::fprintf(stderr, "deskvr: DESKVR_GLOVE=%s: this build has no SDL2; the glove holds still\n",
-                 sim.kind() == GloveSim::Kind::gamepad ? "gamepad" : "mouse");
+    const std::string setting = names.setting ? names.setting
+                                              : sim.kind() == GloveSim::Kind::gamepad ? "DESKVR_GLOVE=gamepad"
+                                                                                       : "DESKVR_GLOVE=mouse";
+    std::fprintf(stderr, "%s: %s: this build has no SDL2; the glove holds still\n", names.program, setting.c_str());
     return nullptr;
 }
 

@@ -110,14 +110,22 @@ private:
     int x_ = 0, y_ = 0, z_ = 0, rot_ = 0, buttons_ = 0;
 };
 
+// Who speaks in a live glove's notes: the program, and the setting that
+// asked for the source.
+struct GloveInputNames {
+    const char* program = "deskvr";
+    const char* setting = nullptr;  // null: DESKVR_GLOVE=<kind>
+};
+
 // The host's live glove: its source device, read in the host's one input
 // place. Made for DESKVR_GLOVE=gamepad or mouse.
 class GloveInput {
 public:
     virtual ~GloveInput() = default;
+    using Names = GloveInputNames;
     // For DESKVR_GLOVE's kind `gamepad` or `mouse`, the source, made the
     // live glove of `sim`; null for other kinds.
-    static std::unique_ptr<GloveInput> open(GloveSim& sim, Timeline& clock);
+    static std::unique_ptr<GloveInput> open(GloveSim& sim, Timeline& clock, Names names = Names());
 
     // Takes what the device has (pad hot-plug, sticks and buttons), without
     // waiting.

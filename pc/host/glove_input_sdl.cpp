@@ -96,13 +96,15 @@ private:
 // DESKVR_GLOVE=gamepad: the first pad SDL knows as a game controller.
 class PadSource : public GloveInput {
 public:
-    PadSource(std::shared_ptr<PadGlove> glove, Timeline& clock) : glove_(std::move(glove)), clock_(clock)
+    PadSource(std::shared_ptr<PadGlove> glove, Timeline& clock, GloveInput::Names names)
+        : glove_(std::move(glove)), clock_(clock), program_(names.program),
+          setting_(names.setting ? names.setting : "DESKVR_GLOVE=gamepad")
     {
         // The pad is the glove's whether or not a window has the focus.
         SDL_SetHintWithPriority(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1", SDL_HINT_DEFAULT);
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-            std::fprintf(stderr, "deskvr: DESKVR_GLOVE=gamepad: cannot start SDL's game controllers: %s; "
-                                 "the glove holds still\n", SDL_GetError());
+            std::fprintf(stderr, "%s: %s: cannot start SDL's game controllers: %s; the glove holds still\n",
+                         program_.c_str(), setting_.c_str(), SDL_GetError());
             return;
         }
         ok_ = true;
@@ -141,8 +143,8 @@ public:
         if (!pad_ && added) take_first();
         if (!pad_) {
             if (!said_none_) {
-                std::fprintf(stderr, "deskvr: DESKVR_GLOVE=gamepad: no gamepad attached; the glove holds still "
-                                     "until one comes\n");
+                std::fprintf(stderr, "%s: %s: no gamepad attached; the glove holds still until one comes\n",
+                             program_.c_str(), setting_.c_str());
                 said_none_ = true;
             }
             return;
@@ -204,7 +206,7 @@ private:
             if (!pad_) continue;
             pad_id_ = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_));
             const char* name = SDL_GameControllerName(pad_);
-            std::fprintf(stderr, "deskvr: gamepad '%s' drives the glove\n", name ? name : "?");
+            std::fprintf(stderr, "%s: gamepad '%s' drives the glove\n", program_.c_str(), name ? name : "?");
             said_none_ = false;
             return;
         }
@@ -213,7 +215,7 @@ private:
     void gone()
     {
         const char* name = SDL_GameControllerName(pad_);
-        std::fprintf(stderr, "deskvr: gamepad '%s' went away; the glove holds still\n", name ? name : "?");
+        std::fprintf(stderr, "%s: gamepad '%s' went away; the glove holds still\n", program_.c_str(), name ? name : "?");
         SDL_GameControllerClose(pad_);
         pad_ = nullptr;
         pad_id_ = -1;
@@ -225,6 +227,7 @@ private:
 
     std::shared_ptr<PadGlove> glove_;
     Timeline& clock_;
+    std::string program_, setting_;
     bool ok_ = false;
     bool looked_ = false;
     bool said_none_ = false;
@@ -237,7 +240,11 @@ private:
 // PC's mouse with Ctrl+G.
 class MouseSource : public GloveInput {
 public:
-    explicit MouseSource(std::shared_ptr<MouseGlove> glove) : glove_(std::move(glove)) { window_mouse = this; }
+    MouseSource(std::shared_ptr<MouseGlove> glove, GloveInput::Names names)
+        : glove_(std::move(glove)), program_(names.program), setting_(names.setting ? names.setting : "DESKVR_GLOVE=mouse")
+    {
+        window_mouse = this;
+    }
     ~MouseSource() override
     {
         if (window_mouse == this) window_mouse = nullptr;
@@ -248,7 +255,7 @@ public:
     void graphics(bool window) override
     {
         if (!window && !said_headless_) {
-            std::fprintf(stderr, "deskvr: DESKVR_GLOVE=mouse: no window; the glove holds still\n");
+            std::fprintf(stderr, "%s: %s: no window; the glove holds still\n", program_.c_str(), setting_.c_str());
             said_headless_ = true;
         }
     }
@@ -304,6 +311,7 @@ public:
 
 private:
     std::shared_ptr<MouseGlove> glove_;
+    std::string program_, setting_;
     bool glove_mode_ = true;
     bool said_headless_ = false;
     int buttons_ = 0;
@@ -311,17 +319,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<GloveInput> GloveInput::open(GloveSim& sim, Timeline& clock)
+std::unique_ptr<GloveInput> GloveInput::open(GloveSim& sim, Timeline& clock, Names names)
 {
     if (sim.kind() == GloveSim::Kind::gamepad) {
         auto glove = std::make_shared<PadGlove>();
         sim.set_live(glove);
-        return std::make_unique<PadSource>(glove, clock);
+        return std::make_unique<PadSource>(glove, clock, names);
     }
     if (sim.kind() == GloveSim::Kind::mouse) {
         auto glove = std::make_shared<MouseGlove>();
         sim.set_live(glove);
-        return std::make_unique<MouseSource>(glove);
+        return std::make_unique<MouseSource>(glove, names);
     }
     return nullptr;
 }
