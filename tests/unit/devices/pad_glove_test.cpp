@@ -4,6 +4,7 @@
 // Power Glove shifts out on the parallel port's data line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "glovelink/aux_io.h"
 #include "glovelink/pg_io.h"
+#include "pc/host/display.h"
 #include "pc/host/glove_input.h"
 #include "pc/host/serial_serbox.h"
 #include "pc/machine.h"
@@ -367,6 +369,53 @@ TEST(GloveSetting, GamepadAndMouseAreGloveKinds)
     EXPECT_EQ(g.keys, 0xFF);
     pc::GloveSim wave = pc::GloveSim::from_setting("wave");
     EXPECT_FALSE(pc::GloveInput::open(wave, pc::Machine::get().clock())) << "no live source for the wave";
+}
+
+}  // namespace
+
+namespace {
+
+// Whether stick 0's axes on the game port time out after a firing (a
+// stick is attached there).
+bool game_port_has_stick()
+{
+    pc::out8(0x201, 0);
+    pc::delay_ms(2);
+    return (pc::in8(0x201) & 0x03) == 0;
+}
+
+// The game port and the glove never share a pad: a window's input takes
+// pads for the game port only while no gamepad glove has them. SDL's dummy
+// video driver gives a window without a display.
+TEST(PadAndGamePort, APadGoesToTheGloveOrToTheGamePortNotBoth)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string error;
+    auto pad = pc::VirtualPad::attach(&error);
+    ASSERT_TRUE(pad) << error;
+    auto display = pc::open_window(1, &error);
+    ASSERT_TRUE(display) << error;
+    pc::Machine& m = pc::Machine::get();
+    {
+        auto input = pc::open_window_input(*display);
+        input->pump(m.keyboard(), m.mouse(), m.game_port());
+        EXPECT_TRUE(game_port_has_stick()) << "without a gamepad glove the pad is the game port's";
+    }
+    m.game_port().set_stick(0, false);
+    {
+        pc::GloveSim sim(pc::GloveSim::Kind::gamepad);
+        auto glove = pc::GloveInput::open(sim, m.clock());
+        glove->pump();
+        auto input = pc::open_window_input(*display);
+        input->pump(m.keyboard(), m.mouse(), m.game_port());
+        EXPECT_FALSE(game_port_has_stick()) << "the glove's pad is not the game port's too";
+        pad->set_axis(pc::PadAxis::left_x, 32767);
+        glove->pump();
+        pc::delay_ms(100);
+        EXPECT_EQ(sim.sample(m.clock().now()).x, 10) << "it is the glove's";
+    }
+    display.reset();
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace
