@@ -92,6 +92,20 @@ TEST(PadGlove, WithoutAPadTheGloveHoldsStillAndSaysSoOnce)
     EXPECT_EQ(r.err.find(note), r.err.rfind(note)) << r.err;
 }
 
+TEST(MouseGloveHeadless, HoldsStillAndSaysSoOnce)
+{
+    const std::string dir = e2e::fresh_dir("hand-mouse-headless");
+    e2e::RunOptions o;
+    o.cwd = dir;
+    o.script = "key Space\nwait 300\nkey q\n";
+    o.env = {{"DESKVR_COM1", "serbox"}, {"DESKVR_GLOVE", "mouse"}};
+    const e2e::RunResult r = e2e::run(e2e::program("hand/hand"), {}, o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string note = "deskvr: DESKVR_GLOVE=mouse: no window; the glove holds still\n";
+    EXPECT_NE(r.err.find(note), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(note), r.err.rfind(note)) << r.err;
+}
+
 TEST(PadGlove, PadLinesWithoutAGamepadGloveAreReportedOnce)
 {
     const std::string dir = e2e::fresh_dir("hand-pad-lines");
