@@ -1,7 +1,9 @@
-// demo in a real SDL2 window on a virtual X server, with DESKVR_GLOVE=mouse:
-// xdotool moves the host's mouse, the hand follows in the snapshots; Ctrl+G
-// gives the mouse back to the PC (the window's title says so) and the hand
-// stays; Ctrl+G again and the hand follows once more.
+// The live gloves in a real SDL2 window on a virtual X server. demo with
+// DESKVR_GLOVE=mouse: xdotool moves the host's mouse, the hand follows in
+// the snapshots; Ctrl+G gives the mouse back to the PC (the window's title
+// says so) and the hand stays; Ctrl+G again and the hand follows once more.
+// hand with DESKVR_GLOVE=gamepad: the pad is read beside the window's own
+// events.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -230,6 +232,56 @@ TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
     EXPECT_LT(by, 100);
     EXPECT_GT(dx, 160) << "bottom right";
     EXPECT_GT(dy, 100);
+}
+
+TEST(PadGloveInAWindow, TheHandMovesAndTheFistCloses)
+{
+    if (!have("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "the virtual X server did not start";
+    const std::string dir = e2e::fresh_dir("hand-pad-window");
+    e2e::write_file(dir + "/script.txt",
+                    "key Space\npad attach\nwait 500\nsnap rest.png\npad leftx 32767\nwait 400\npad leftx 0\n"
+                    "wait 300\nsnap moved.png\npad a 1\nwait 300\nsnap fist.png\nkey q\n");
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        if (eq) env[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
+    }
+    for (const char* k : {"DESKVR_COM2", "DESKVR_CLOCK", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) env.erase(k);
+    env["DISPLAY"] = x.display();
+    env["DESKVR_VIDEO"] = "window";
+    env["DESKVR_GLOVE"] = "gamepad";
+    env["DESKVR_COM1"] = "serbox";
+    env["DESKVR_LPT1"] = "none";
+    env["DESKVR_SCRIPT"] = dir + "/script.txt";
+    env["DESKVR_TIMEOUT"] = "60";
+    env["ASAN_OPTIONS"] = "detect_leaks=0";
+    const pid_t hand = spawn({e2e::program("hand/hand")}, env, dir, -1);
+    ASSERT_GT(hand, 0);
+    int status = 0;
+    waitpid(hand, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const pc::Picture rest = picture(dir + "/rest.png"), moved = picture(dir + "/moved.png"),
+                      fist = picture(dir + "/fist.png");
+    ASSERT_EQ(rest.width, 640);
+    const auto hand_pixels = [](const pc::Picture& p) {
+        // The hand is drawn in white over the blue room.
+        double sx = 0, n = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const uint8_t* c = &p.palette[p.at(x, y) * 3];
+                if (c[0] > 60 && c[1] > 60 && c[2] > 60) sx += x, ++n;
+            }
+        return std::pair{n, n ? sx / n : 0.0};
+    };
+    const auto [n_rest, x_rest] = hand_pixels(rest);
+    const auto [n_moved, x_moved] = hand_pixels(moved);
+    const auto [n_fist, x_fist] = hand_pixels(fist);
+    EXPECT_GT(n_rest, 50) << "a hand at rest";
+    EXPECT_GT(x_moved, x_rest + 30) << "the stick moved the hand right";
+    EXPECT_NE(n_fist, n_moved) << "the fist closed";
+    EXPECT_NEAR(x_fist, x_moved, 30) << "where it was";
 }
 
 }  // namespace
