@@ -32,6 +32,9 @@ namespace fs = std::filesystem;
 
 bool have(const char* tool)
 {
+#ifndef DESKVR_HAVE_SDL
+    if (std::strcmp(tool, "Xvfb") == 0) return false;  // no window in this build
+#endif
     return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
@@ -151,7 +154,7 @@ private:
 
 TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
 {
-    if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+    if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "needs SDL2, Xvfb and xdotool";
     XServer x;
     ASSERT_FALSE(x.display().empty()) << "the virtual X server did not start";
     const std::string xdo = "env DISPLAY=" + x.display() + " xdotool ";
@@ -236,7 +239,7 @@ TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
 
 TEST(PadGloveInAWindow, TheHandMovesAndTheFistCloses)
 {
-    if (!have("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+    if (!have("Xvfb")) GTEST_SKIP() << "needs SDL2 and Xvfb";
     XServer x;
     ASSERT_FALSE(x.display().empty()) << "the virtual X server did not start";
     const std::string dir = e2e::fresh_dir("hand-pad-window");

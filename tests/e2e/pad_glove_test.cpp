@@ -32,6 +32,10 @@ e2e::RunResult run_with_pad(const std::string& prog, const std::string& dir, con
     return e2e::run(e2e::program(prog), {}, o);
 }
 
+// A build without SDL2 has no gamepads: it says so, and the tests of the pad have nothing to run.
+#define SKIP_WITHOUT_SDL(r)                                                      \
+    if ((r).err.find("this build has no SDL2") != std::string::npos) GTEST_SKIP() << (r).err
+
 pc::Picture picture(const std::string& path)
 {
     pc::Picture p;
@@ -69,6 +73,7 @@ TEST(PadGlove, PlaysHand)
     // The cube flies on by itself; in the PC's own time it flies the same way
     // in every run.
     const e2e::RunResult r = run_with_pad("hand/hand", dir, "key Space\n" + pad_moves(200) + "key q\n");
+    SKIP_WITHOUT_SDL(r);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("deskvr: gamepad 'Virtual Controller' drives the glove"), std::string::npos) << r.err;
     expect_pictures(dir, "hand-pad-");
@@ -78,6 +83,7 @@ TEST(PadGlove, PlaysDemo)
 {
     const std::string dir = worlds_copy("demo-pad");
     const e2e::RunResult r = run_with_pad("demo/demo", dir, pad_moves(800) + "key q\nkey y\n");
+    SKIP_WITHOUT_SDL(r);
     ASSERT_EQ(r.status, 0) << r.err;
     expect_pictures(dir, "demo-pad-");
 }
@@ -86,6 +92,7 @@ TEST(PadGlove, WithoutAPadTheGloveHoldsStillAndSaysSoOnce)
 {
     const std::string dir = e2e::fresh_dir("hand-no-pad");
     const e2e::RunResult r = run_with_pad("hand/hand", dir, "key Space\nwait 500\nkey q\n");
+    SKIP_WITHOUT_SDL(r);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string note = "deskvr: DESKVR_GLOVE=gamepad: no gamepad attached; the glove holds still until one comes\n";
     EXPECT_NE(r.err.find(note), std::string::npos) << r.err;
@@ -100,6 +107,7 @@ TEST(MouseGloveHeadless, HoldsStillAndSaysSoOnce)
     o.script = "key Space\nwait 300\nkey q\n";
     o.env = {{"DESKVR_COM1", "serbox"}, {"DESKVR_GLOVE", "mouse"}};
     const e2e::RunResult r = e2e::run(e2e::program("hand/hand"), {}, o);
+    SKIP_WITHOUT_SDL(r);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string note = "deskvr: DESKVR_GLOVE=mouse: no window; the glove holds still\n";
     EXPECT_NE(r.err.find(note), std::string::npos) << r.err;

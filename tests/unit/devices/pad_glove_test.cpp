@@ -178,6 +178,8 @@ class VirtualPadGlove : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        std::string error;
+        if (!pc::VirtualPad::attach(&error) && error == "this build has no SDL2") GTEST_SKIP() << error;
         sim = pc::GloveSim(pc::GloveSim::Kind::gamepad);
         input = pc::GloveInput::open(sim, clock());
         ASSERT_TRUE(input);
@@ -392,6 +394,7 @@ TEST(PadAndGamePort, APadGoesToTheGloveOrToTheGamePortNotBoth)
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     std::string error;
     auto pad = pc::VirtualPad::attach(&error);
+    if (!pad && error == "this build has no SDL2") GTEST_SKIP() << error;
     ASSERT_TRUE(pad) << error;
     auto display = pc::open_window(1, &error);
     ASSERT_TRUE(display) << error;
