@@ -130,6 +130,8 @@ GloveSim GloveSim::from_setting(const std::string& setting, const char* variable
 {
     if (setting == "still") return GloveSim(Kind::still);
     if (setting == "none") return GloveSim(Kind::none);
+    if (setting == "gamepad") return GloveSim(Kind::gamepad);
+    if (setting == "mouse") return GloveSim(Kind::mouse);
     if (setting.rfind("file:", 0) != 0) return GloveSim(Kind::wave);
     const std::string path = setting.substr(5);
     const std::string shown = excerpt(setting);
@@ -189,6 +191,10 @@ GloveSample GloveSim::sample(uint64_t t_ns) const
     case Kind::wave: return wave_sample(t_ns);
     case Kind::file:
         if (!samples_.empty()) return samples_[(t_ns / file_line_ns) % samples_.size()];
+        return GloveSample{};
+    case Kind::gamepad:
+    case Kind::mouse:
+        if (live_) return live_->sample(t_ns);
         return GloveSample{};
     case Kind::still:
     case Kind::none:

@@ -1,11 +1,14 @@
 // The simulated Power Glove behind the simulated glove box and the
 // parallel-port glove: a smooth repeating motion (`wave`), a hand held
-// still (`still`), or samples replayed from a file (`file:PATH`). A glove
-// line of an input script takes over while it is there.
+// still (`still`), samples replayed from a file (`file:PATH`), or a glove
+// moved live by a host gamepad or the window's mouse (`gamepad`, `mouse`,
+// pc/host/glove_input.h). A glove line of an input script takes over while
+// it is there.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,9 +18,17 @@
 
 namespace pc {
 
+// A glove moved by a host device: its sample at a time on the machine's
+// clock (times never go back).
+class LiveGlove {
+public:
+    virtual ~LiveGlove() = default;
+    virtual GloveSample sample(uint64_t t_ns) = 0;
+};
+
 class GloveSim {
 public:
-    enum class Kind { wave, still, file, none };  // none: no glove plugged in
+    enum class Kind { wave, still, file, none, gamepad, mouse };  // none: no glove plugged in
     // The glove sample a script gave, if any; it wins over the simulation.
     using Override = std::function<std::optional<GloveSample>()>;
 
@@ -28,15 +39,18 @@ public:
 
     GloveSim() = default;
     explicit GloveSim(Kind kind) : kind_(kind) {}
-    // From a setting word: wave, still, none or file:PATH. A file that cannot
-    // be read, is not a regular file, or holds no sample, is reported on the
-    // error stream in one line
+    // From a setting word: wave, still, none, gamepad, mouse or file:PATH (a
+    // live kind holds still until its source is set with set_live). A file
+    // that cannot be read, is not a regular file, or holds no sample, is
+    // reported on the error stream in one line
     // naming `variable`, and the glove is held still.
     static GloveSim from_setting(const std::string& setting, const char* variable = "DESKVR_GLOVE");
     // Replays the given samples (none: still).
     static GloveSim from_samples(std::vector<GloveSample> samples);
 
     void set_override(Override override) { override_ = std::move(override); }
+    // The device that moves a gamepad or mouse glove; copies share it.
+    void set_live(std::shared_ptr<LiveGlove> live) { live_ = std::move(live); }
 
     // The glove at t nanoseconds on the machine's clock.
     GloveSample sample(uint64_t t_ns) const;
@@ -55,6 +69,7 @@ private:
     Kind kind_ = Kind::wave;
     std::vector<GloveSample> samples_;
     Override override_;
+    std::shared_ptr<LiveGlove> live_;
 };
 
 // The `wave` motion at t nanoseconds, a reading every 20 ms: x within ±50,

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pc/host/display.h"
+#include "pc/host/glove_input.h"
 #include "pc/host/glove_sim.h"
 #include "pc/host/line_reader.h"
 #include "pc/host/lpt_ppdev.h"
@@ -65,6 +66,8 @@ struct Host::Impl {
 
     std::optional<GloveSample> glove;
     GloveSim glove_sim;
+    std::unique_ptr<GloveInput> glove_input;  // a pad or the mouse moving the glove
+    bool said_pad_lines = false;
 
     std::mutex watch_mutex;
     std::condition_variable watch_cv;
@@ -87,6 +90,7 @@ struct Host::Impl {
     {
         const uint64_t now = monotonic_ns();
         if (terminal) terminal->poll(machine.keyboard(), now);
+        if (glove_input) glove_input->pump();
         if (input && (window_ready || presented || input->event_fd() < 0 ||
                       now - last_pump >= static_cast<uint64_t>(input->poll_interval_ms()) * 1'000'000)) {
             presented = false;
@@ -124,6 +128,8 @@ struct Host::Impl {
             if (terminal) until = std::min(until, terminal->deadline());
             const uint64_t now = monotonic_ns();
             if (input) until = std::min(until, now + static_cast<uint64_t>(input->poll_interval_ms()) * 1'000'000);
+            if (glove_input && glove_input->poll_interval_ms() > 0)
+                until = std::min(until, now + static_cast<uint64_t>(glove_input->poll_interval_ms()) * 1'000'000);
             if (until == ~0ull) {
                 wait_for = nullptr;
             } else if (until > now) {
@@ -194,6 +200,7 @@ struct Host::Impl {
         act.push_key = [this](uint16_t code, uint8_t flags) { machine.keyboard().push(code, flags); };
         act.set_mouse = [this](int x, int y, int b) { machine.mouse().set_state(x, y, b); };
         act.set_glove = [this](const GloveSample& g) { glove = g; };
+        act.pad = [this](const ScriptLine& l) { script_pad(l); };
         act.snap = [this](const std::string& p) { snap(p); };
         act.now_ns = [this] { return machine.clock().now(); };
         const bool mouse_lines = ScriptFile::has_mouse_lines(path);
@@ -218,6 +225,18 @@ struct Host::Impl {
         }
     }
 
+    void script_pad(const ScriptLine& l)
+    {
+        std::string error = "pad lines need DESKVR_GLOVE=gamepad";
+        const bool attach = l.text == "attach", detach = l.text == "detach";
+        std::optional<PadControl> control;
+        if (!attach && !detach) control = PadControl{l.args[0] != 0, l.args[1]};
+        if (glove_input && glove_input->script_pad(attach, detach, control, l.args[2], &error)) return;
+        if (!glove_input && said_pad_lines) return;
+        said_pad_lines = true;
+        std::fprintf(stderr, "deskvr: DESKVR_SCRIPT: line %d: %s (line skipped)\n", l.number, error.c_str());
+    }
+
     static void script_time(void* self, uint64_t) { static_cast<Impl*>(self)->run_script(ScriptRunner::Event::time); }
 
     bool snap(const std::string& path)
@@ -238,8 +257,10 @@ struct Host::Impl {
         if (settings.clock == Settings::Clock::virtual_time) return Timeline::Pace::virtual_time;
         const bool headless = settings.video == Settings::Video::headless ||
                               (settings.video == Settings::Video::automatic && !display_reachable());
+        // A pad or a mouse moving the glove is a person's hand: real time.
         const bool outside = serial_setting_is_outside(settings.com[0]) || serial_setting_is_outside(settings.com[1]) ||
-                             (settings.lpt1 != "glove" && settings.lpt1 != "none");
+                             (settings.lpt1 != "glove" && settings.lpt1 != "none") || settings.glove == "gamepad" ||
+                             settings.glove == "mouse";
         return headless && script && !outside ? Timeline::Pace::virtual_time : Timeline::Pace::real;
     }
 };
@@ -250,6 +271,7 @@ Host::Host(Machine& machine) : settings_(Settings::from_environment()), impl_(ne
     install_signal_handlers();
     d.terminal = std::make_unique<Terminal>();
     d.glove_sim = GloveSim::from_setting(settings_.glove);
+    d.glove_input = GloveInput::open(d.glove_sim, machine.clock());
     if (!settings_.script.empty()) d.load_script(settings_.script);
     if (settings_.timeout_s > 0) d.start_watchdog(settings_.timeout_s);
     const Timeline::Pace pace = d.choose_pace();
@@ -328,6 +350,8 @@ bool Host::video_mode(bool graphics)
         d.display.reset();
         return true;
     }
+    if (!d.display && d.glove_input && (settings_.video == Settings::Video::headless || !display_reachable()))
+        d.glove_input->graphics(false);
     if (d.display || settings_.video == Settings::Video::headless) return true;
     if (settings_.video == Settings::Video::automatic && !display_reachable()) {
         if (!d.noted_headless) {
@@ -341,6 +365,7 @@ bool Host::video_mode(bool graphics)
     if (d.display) {
         d.input = open_window_input(*d.display);
         d.machine.mouse().set_present(true);
+        if (d.glove_input) d.glove_input->graphics(true);
         return true;
     }
     if (settings_.video == Settings::Video::window) {
@@ -403,6 +428,7 @@ void Host::shutdown()
     if (d.watchdog.joinable()) d.watchdog.join();
     d.input.reset();
     d.display.reset();
+    d.glove_input.reset();
     if (d.terminal) Terminal::restore();
 }
 

@@ -8,6 +8,7 @@
 
 #include "pc/gameport.h"
 #include "pc/host/display_sdl.h"
+#include "pc/host/glove_input_sdl.h"
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
 
@@ -44,11 +45,14 @@ class SdlInput : public WindowInput {
 public:
     explicit SdlInput(SdlDisplay& display) : display_(display)
     {
-        // Host joysticks become the game port's sticks, when there are any.
+        // Host joysticks become the game port's sticks, when there are any;
+        // pads that drive the glove are left to it.
         if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
             joystick_ = true;
-            for (int i = 0; i < 2 && i < SDL_NumJoysticks(); ++i) sticks_[i] = SDL_JoystickOpen(i);
+            for (int i = 0, n = 0; n < 2 && i < SDL_NumJoysticks(); ++i)
+                if (!(pads_drive_glove() && SDL_IsGameController(i))) sticks_[n++] = SDL_JoystickOpen(i);
         }
+        window_glove_opened(display_);
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -80,6 +84,7 @@ public:
         int closes = 0;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
+            if (window_glove_event(e, display_)) continue;
             switch (e.type) {
             case SDL_QUIT: ++closes; break;
             case SDL_WINDOWEVENT:

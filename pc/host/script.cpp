@@ -6,6 +6,7 @@
 #include <sstream>
 #include <strings.h>
 
+#include "pc/host/glove_input.h"
 #include "pc/host/line_reader.h"
 #include "pc/keyboard.h"
 
@@ -113,6 +114,27 @@ std::optional<ScriptLine> parse_script_line(const std::string& raw, int number, 
         l.kind = ScriptLine::Kind::glove;
         if (!parse_ints(rest, l.args, 6, glove_ranges))
             return bad("want: glove X Y Z ROT FINGERS KEYS (each from -128 to 255)");
+    } else if (word == "pad") {
+        // pad attach | pad detach | pad CONTROL VALUE (a stick, a trigger or a button)
+        l.kind = ScriptLine::Kind::pad;
+        std::istringstream in(rest);
+        std::string what, value, extra;
+        in >> what >> value >> extra;
+        constexpr const char* want =
+            "want: pad attach, pad detach, pad AXIS VALUE (leftx lefty rightx righty from -32768 to 32767, "
+            "lefttrigger righttrigger from 0 to 32767) or pad BUTTON 0|1";
+        if ((what == "attach" || what == "detach") && value.empty()) {
+            l.text = what;
+        } else {
+            const std::optional<PadControl> c = pad_control(what);
+            if (!c || value.empty() || !extra.empty()) return bad(want);
+            const bool trigger = c->axis && c->index >= static_cast<int>(PadAxis::left_trigger);
+            const Range range[] = {{c->axis ? (trigger ? 0 : -32768) : 0, c->axis ? 32767 : 1}};
+            if (!parse_ints(value, &l.args[2], 1, range)) return bad(want);
+            l.text = what;
+            l.args[0] = c->axis ? 1 : 0;
+            l.args[1] = c->index;
+        }
     } else if (word == "wait") {
         l.kind = ScriptLine::Kind::wait;
         if (!parse_ints(rest, l.args, 1, wait_range)) return bad("want: wait MILLISECONDS (up to 1000000000)");
@@ -244,6 +266,10 @@ void ScriptRunner::on(Event event)
             next();
             continue;
         }
+        case ScriptLine::Kind::pad:
+            if (act_.pad) act_.pad(l);
+            next();
+            continue;
         case ScriptLine::Kind::wait:
             if (!started_set_) {
                 started_ = act_.now_ns();

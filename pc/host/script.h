@@ -15,13 +15,13 @@
 namespace pc {
 
 struct ScriptLine {
-    enum class Kind { key, type, mouse, glove, wait, snap };
+    enum class Kind { key, type, mouse, glove, wait, snap, pad };
     Kind kind = Kind::key;
     int number = 0;            // line number in the file
     std::vector<uint16_t> codes;   // key: one code; type: one per character
     uint8_t flags = 0;         // shift flags held with a key
     int args[6] = {0, 0, 0, 0, 0, 0};
-    std::string text;          // snap: path
+    std::string text;          // snap: path; pad: attach, detach or the control's name
 };
 
 using ScriptError = std::function<void(const std::string&)>;
@@ -68,6 +68,8 @@ struct ScriptActions {
     std::function<void(uint16_t code, uint8_t flags)> push_key;
     std::function<void(int x, int y, int buttons)> set_mouse;
     std::function<void(const GloveSample&)> set_glove;
+    // A pad line: attach, detach, or a control (args: axis?, index, value).
+    std::function<void(const ScriptLine&)> pad;
     std::function<void(const std::string& path)> snap;
     std::function<uint64_t()> now_ns;
 };

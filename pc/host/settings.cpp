@@ -54,10 +54,10 @@ Settings Settings::parse(const char* (*lookup)(const char* name))
     }
     if (const char* v = lookup("DESKVR_GLOVE"); v && *v) {
         if (!std::strcmp(v, "wave") || !std::strcmp(v, "still") || !std::strcmp(v, "none") ||
-            (!std::strncmp(v, "file:", 5) && v[5]))
+            !std::strcmp(v, "gamepad") || !std::strcmp(v, "mouse") || (!std::strncmp(v, "file:", 5) && v[5]))
             s.glove = v;
         else
-            complain("DESKVR_GLOVE", v, "not wave, still, none or file:PATH; using wave");
+            complain("DESKVR_GLOVE", v, "not wave, still, none, gamepad, mouse or file:PATH; using wave");
     }
     if (const char* v = lookup("DESKVR_SCRIPT"); v && *v) s.script = v;
     if (const char* v = lookup("DESKVR_TIMEOUT"); v && *v) {

@@ -11,7 +11,7 @@ struct Settings {
     int scale = 3;
     std::string com[2] = {"serbox", "none"};  // serbox, none, pty or a device path
     std::string lpt1 = "glove";               // glove, none or a ppdev device path
-    std::string glove = "wave";               // wave, still or file:PATH
+    std::string glove = "wave";               // wave, still, gamepad, mouse or file:PATH
     std::string script;                       // input script path, empty for none
     double timeout_s = 0;                     // 0: no watchdog
     enum class Clock { automatic, real, virtual_time };

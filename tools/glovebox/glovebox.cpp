@@ -1,10 +1,11 @@
 // glovebox: a glove interface box for a person to play with. It opens a
 // pseudo-terminal (or the serial device named on its command line), prints
 // its name, and answers the box protocol from a glove moved with the keys of
-// its own terminal, showing the current sample on one line.
+// its own terminal, or by a gamepad, showing the current sample on one line.
 //
 //   glovebox            the box on a new /dev/pts/N
 //   glovebox DEVICE     the box on a serial device (19200 bit/s, 8N1)
+//   glovebox --pad ...  the glove follows the first gamepad
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <string>
 
+#include "pc/host/glove_input.h"
 #include "pc/host/glove_sim.h"
 #include "pc/host/serial_box.h"
 #include "pc/host/serial_fd.h"
@@ -31,7 +33,9 @@ constexpr const char* help =
     "       , .     roll the wrist                q w e r  bend thumb, index, middle, ring\n"
     "       f       fist      o  open hand        space    back to the middle\n"
     "       keypad  0-9 codes 0-9, t 10, y 11, i 12, l 13, j 14, k 15, c 0x82 (held 0.3 s)\n"
-    "       v       wave on/off                   x or Ctrl+C  quit\n";
+    "       v       wave on/off                   x or Ctrl+C  quit\n"
+    "with --pad the first gamepad moves the glove (see the README's table); the keypad keys\n"
+    "still send their codes while the pad holds none, x and Ctrl+C still quit\n";
 
 constexpr int step = 4;
 constexpr auto key_hold = std::chrono::milliseconds(300);
@@ -58,9 +62,21 @@ pc::GloveSim wave(pc::GloveSim::Kind::wave);
 std::atomic<unsigned long> answered{0};
 std::atomic<int> box_mode{-1};
 
+// With --pad: the gamepad's glove, on a clock of its own that follows the
+// host's.
+pc::Timeline pad_clock;
+pc::GloveSim pad_glove(pc::GloveSim::Kind::gamepad);
+bool use_pad = false;
+
 pc::GloveSample current_sample()
 {
     std::lock_guard lock(glove_mutex);
+    if (use_pad) {
+        pad_clock.advance_to(now_ns());
+        pc::GloveSample g = pad_glove.sample(pad_clock.now());
+        if (g.keys == 0xFF && std::chrono::steady_clock::now() < glove.key_until) g.keys = glove.key;
+        return g;
+    }
     if (glove.wave) return wave.sample(now_ns());
     pc::GloveSample g;
     g.x = glove.x;
@@ -207,21 +223,41 @@ std::string sample_line(const pc::GloveSample& g)
 
 int main(int argc, char** argv)
 {
-    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-        std::fprintf(stderr, "usage: %s [serial-device]\n%s", argv[0], help);
+    const char* device = nullptr;
+    bool usage = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::printf("usage: %s [--pad] [serial-device]\n%s", argv[0], help);
+            return 0;
+        }
+        if (!std::strcmp(argv[i], "--pad")) use_pad = true;
+        else if (argv[i][0] != '-' && !device) device = argv[i];
+        else usage = true;
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: %s [--pad] [serial-device]\n%s", argv[0], help);
         return 2;
+    }
+    std::unique_ptr<pc::GloveInput> pad;
+    if (use_pad) {
+        pad_clock.advance_to(now_ns());
+        pad = pc::GloveInput::open(pad_glove, pad_clock, {"glovebox", "--pad"});
+        if (!pad) {
+            std::fprintf(stderr, "glovebox: --pad: this build cannot read gamepads\n");
+            return 1;
+        }
     }
     std::unique_ptr<pc::FdLine> line;
     std::string where;
     std::string error;
-    if (argc == 2) {
-        auto tty = pc::TtyLine::open(argv[1], argv[1], &error);
+    if (device) {
+        auto tty = pc::TtyLine::open(device, device, &error);
         if (!tty) {
-            std::fprintf(stderr, "glovebox: %s: cannot open: %s\n", argv[1], error.c_str());
+            std::fprintf(stderr, "glovebox: %s: cannot open: %s\n", device, error.c_str());
             return 1;
         }
         tty->settings_changed(pc::box_line());
-        where = argv[1];
+        where = device;
         line = std::move(tty);
     } else {
         auto pty = pc::PtyLine::open("glovebox", &error);
@@ -245,8 +281,14 @@ int main(int argc, char** argv)
     for (;;) {
         // The line and the keys in one wait; the sample line is redrawn at
         // least every 50 ms, for a waving glove.
+        // A pad has no descriptor: it is looked at every few milliseconds.
         struct pollfd p[2] = {{line->fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        if (poll(p, 2, 50) > 0) {
+        if (pad) {
+            std::lock_guard lock(glove_mutex);
+            pad_clock.advance_to(now_ns());
+            pad->pump();
+        }
+        if (poll(p, 2, pad && pad->poll_interval_ms() > 0 ? pad->poll_interval_ms() : 50) > 0) {
             if (p[0].revents) line->read_input();
             if (p[1].revents) {
                 char buf[64];

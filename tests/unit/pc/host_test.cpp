@@ -46,6 +46,10 @@ TEST(Settings, DefaultsAndGoodValues)
     EXPECT_EQ(s.stereo, pc::Settings::Stereo::sbs);
     fake_env = {{"DESKVR_STEREO", "alternate"}};
     EXPECT_EQ(pc::Settings::parse(lookup).stereo, pc::Settings::Stereo::alternate);
+    for (const char* glove : {"gamepad", "mouse", "still"}) {
+        fake_env = {{"DESKVR_GLOVE", glove}};
+        EXPECT_EQ(pc::Settings::parse(lookup).glove, glove);
+    }
 }
 
 TEST(Settings, UnusableValuesAreReportedAndLeaveSafeValues)

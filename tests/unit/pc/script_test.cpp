@@ -95,6 +95,11 @@ TEST(ScriptValues, OutOfRangeIsRefusedWithTheLineNumber)
         {"glove -128 255 0 11 0x3F 0xFF", true}, {"glove 256 0 0 0 0 0", false},
         {"glove 0 -129 0 0 0 0", false}, {"glove 0 0 0 0 0 1000000000", false},
         {"wait 1000000000", true},       {"wait 1000000001", false},      {"wait -1", false},
+        {"pad attach", true},            {"pad detach", true},            {"pad attach 1", false},
+        {"pad leftx -32768", true},      {"pad righty 32767", true},      {"pad lefty 32768", false},
+        {"pad lefttrigger 32767", true}, {"pad righttrigger -1", false},  {"pad a 1", true},
+        {"pad dpleft 0", true},          {"pad start 2", false},          {"pad trigger 1", false},
+        {"pad b", false},                {"pad x 1 2", false},
     };
     for (const auto& c : cases) {
         const Parsed p = parse(c.line);
@@ -103,6 +108,26 @@ TEST(ScriptValues, OutOfRangeIsRefusedWithTheLineNumber)
         if (!c.good) {
             EXPECT_EQ(p.errors[0].rfind("s.txt:7: ", 0), 0u) << p.errors[0];
         }
+    }
+}
+
+TEST(ScriptValues, PadLinesNameTheirControl)
+{
+    const struct { const char* line; const char* text; int axis, index, value; } cases[] = {
+        {"pad attach", "attach", 0, 0, 0},
+        {"pad rightx -300", "rightx", 1, 2, -300},
+        {"pad righttrigger 0x7fff", "righttrigger", 1, 5, 32767},
+        {"pad leftshoulder 1", "leftshoulder", 0, 9, 1},
+        {"pad dpright 1", "dpright", 0, 14, 1},
+    };
+    for (const auto& c : cases) {
+        const Parsed p = parse(c.line);
+        ASSERT_TRUE(p.line) << c.line;
+        EXPECT_EQ(p.line->kind, pc::ScriptLine::Kind::pad);
+        EXPECT_EQ(p.line->text, c.text);
+        EXPECT_EQ(p.line->args[0], c.axis) << c.line;
+        EXPECT_EQ(p.line->args[1], c.index) << c.line;
+        EXPECT_EQ(p.line->args[2], c.value) << c.line;
     }
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 class Glovebox {
 public:
-    Glovebox()
+    explicit Glovebox(const char* option = nullptr)
     {
         const std::string path = std::string(DESKVR_BINARY_DIR) + "/tools/glovebox/glovebox";
         int in[2], out[2];
@@ -27,7 +27,8 @@ public:
             dup2(out[1], 1);
             close(in[1]);
             close(out[0]);
-            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            if (option) dup2(out[1], 2);  // its notes too
+            execl(path.c_str(), path.c_str(), option, static_cast<char*>(nullptr));
             _exit(127);
         }
         close(in[0]);
@@ -129,6 +130,25 @@ TEST(Glovebox, AnswersTheProtocolFromAGloveMovedByKeys)
 
     box.send("\x1b\nA");  // back in command mode
     EXPECT_TRUE(box.receive(1, 0.2).empty());
+    const int status = box.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// --pad with no pad plugged in: said once, the glove held still in the
+// middle, and the keypad keys still give their codes.
+TEST(Glovebox, APadGloveWithoutAPadHoldsStill)
+{
+    Glovebox box("--pad");
+    std::smatch m;
+    ASSERT_TRUE(box.wait_line("the box is on (/dev/pts/[0-9]+)", &m));
+    const std::string name = m[1];
+    ASSERT_TRUE(box.wait_line("^glovebox: --pad: no gamepad attached; the glove holds still until one comes$"))
+        << box.last();
+    box.open_line(name);
+    box.press("\x1b[C\x1b[Cf" "l");  // moves that a pad glove does not take, and keypad 13
+    ASSERT_TRUE(box.wait_line("x   \\+0 .*fingers 0000 \\(0x00\\)  keys 0x0D")) << box.last();
+    box.send("\x1b\nD0\nA");
+    EXPECT_EQ(box.receive(7), (std::vector<uint8_t>{0xA0, 0, 0, 0, 0, 0, 0x0D}));
     const int status = box.finish();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }

@@ -1,0 +1,290 @@
+// The live gloves in a real SDL2 window on a virtual X server. demo with
+// DESKVR_GLOVE=mouse: xdotool moves the host's mouse, the hand follows in
+// the snapshots; Ctrl+G gives the mouse back to the PC (the window's title
+// says so) and the hand stays; Ctrl+G again and the hand follows once more.
+// hand with DESKVR_GLOVE=gamepad: the pad is read beside the window's own
+// events.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pc/host/snapshot.h"
+#include "run.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool have(const char* tool)
+{
+#ifndef DESKVR_HAVE_SDL
+    if (std::strcmp(tool, "Xvfb") == 0) return false;  // no window in this build
+#endif
+    return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Output of a shell command, or nothing when it failed.
+std::string shell(const std::string& command, bool* ok = nullptr)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    const int status = pclose(p);
+    if (ok) *ok = status == 0;
+    return out;
+}
+
+pid_t spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+            const std::string& dir, int out_fd)
+{
+    std::vector<std::string> strings;
+    for (const auto& [k, v] : env) strings.push_back(k + "=" + v);
+    std::vector<char*> envp, argv;
+    for (auto& s : strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> a = args;
+    for (auto& s : a) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(out_fd >= 0 ? out_fd : null, 1);
+        dup2(null, 2);
+        if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+bool wait_for_file(const std::string& path, int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        std::error_code ec;
+        if (fs::exists(path, ec) && fs::file_size(path, ec) > 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+pc::Picture picture(const std::string& path)
+{
+    pc::Picture p;
+    std::string error;
+    EXPECT_TRUE(pc::read_png(path, &p, &error)) << path << ": " << error;
+    return p;
+}
+
+size_t differing(const pc::Picture& a, const pc::Picture& b)
+{
+    if (a.pixels.size() != b.pixels.size()) return ~size_t{0};
+    size_t n = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
+    return n;
+}
+
+// The mean column and row of the pixels where `in` shows the hand and
+// `other` does not.
+std::pair<double, double> where_changed(const pc::Picture& in, const pc::Picture& other)
+{
+    double sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x) {
+            const size_t i = static_cast<size_t>(y) * in.width + x;
+            // The hand is drawn in warm colours over the blue backdrop: count
+            // the pixels where `in` has the hand and `other` has not.
+            const uint8_t* c = &in.palette[in.pixels[i] * 3];
+            if (in.pixels[i] != other.pixels[i] && c[0] > c[2]) sx += x, sy += y, ++n;
+        }
+    return n ? std::pair{sx / n, sy / n} : std::pair{-1.0, -1.0};
+}
+
+class XServer {
+public:
+    XServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::string path = shell("command -v Xvfb");
+        path = path.substr(0, path.find('\n'));
+        pid_ = spawn({path, "-displayfd",
+                      std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                     {{"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin"}}, "", -1);
+        close(fds[1]);
+        // The server writes its display number when it is ready.
+        char buf[32] = {};
+        ssize_t n = 0, got = 0;
+        while (got < static_cast<ssize_t>(sizeof buf) - 1 && (n = read(fds[0], buf + got, 1)) == 1 && buf[got] != '\n')
+            ++got;
+        close(fds[0]);
+        if (got > 0) display_ = ":" + std::string(buf, static_cast<size_t>(got));
+    }
+    ~XServer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
+{
+    if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "needs SDL2, Xvfb and xdotool";
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "the virtual X server did not start";
+    const std::string xdo = "env DISPLAY=" + x.display() + " xdotool ";
+
+    const std::string dir = e2e::fresh_dir("demo-mouse-glove");
+    for (const auto& entry : fs::directory_iterator(e2e::source_dir() + "/worlds"))
+        fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename());
+    e2e::write_file(dir + "/script.txt",
+                    "wait 2000\nsnap a.png\nwait 3000\nsnap b.png\nwait 3000\nsnap c.png\nwait 3000\nsnap d.png\n"
+                    "key q\nkey y\n");
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        if (eq) env[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
+    }
+    for (const char* k : {"DESKVR_COM2", "DESKVR_CLOCK", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) env.erase(k);
+    env["DISPLAY"] = x.display();
+    env["DESKVR_VIDEO"] = "window";
+    env["DESKVR_GLOVE"] = "mouse";
+    env["DESKVR_COM1"] = "serbox";
+    env["DESKVR_LPT1"] = "none";
+    env["DESKVR_SCALE"] = "2";
+    env["DESKVR_SCRIPT"] = dir + "/script.txt";
+    env["DESKVR_TIMEOUT"] = "90";
+    env["ASAN_OPTIONS"] = "detect_leaks=0";  // the X libraries keep some memory to the end
+    const pid_t demo = spawn({e2e::program("demo/demo")}, env, dir, -1);
+    ASSERT_GT(demo, 0);
+
+    bool ok = false;
+    const std::string geometry = shell(xdo + "search --sync --name '^deskvr' getwindowgeometry --shell", &ok);
+    ASSERT_TRUE(ok) << geometry;
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+    for (const char* key : {"X=", "Y=", "WIDTH=", "HEIGHT="}) {
+        const size_t at = geometry.find(std::string("\n") + key) != std::string::npos
+                              ? geometry.find(std::string("\n") + key) + 1
+                              : geometry.find(key);
+        ASSERT_NE(at, std::string::npos) << geometry;
+        const int v = std::atoi(geometry.c_str() + at + std::strlen(key));
+        if (!std::strcmp(key, "X=")) wx = v;
+        else if (!std::strcmp(key, "Y=")) wy = v;
+        else if (!std::strcmp(key, "WIDTH=")) ww = v;
+        else wh = v;
+    }
+    // (xdotool's --sync waits wrongly for a pointer that is already there.)
+    auto move = [&](double fx, double fy) {
+        shell(xdo + "mousemove " + std::to_string(wx + static_cast<int>(ww * fx)) + " " +
+              std::to_string(wy + static_cast<int>(wh * fy)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    EXPECT_NE(shell(xdo + "search --name 'the mouse moves the glove'"), "") << "the title names the hotkey";
+    move(0.5, 0.5);
+    ASSERT_TRUE(wait_for_file(dir + "/a.png", 60));
+    move(0.15, 0.2);  // the hand to the top left
+    ASSERT_TRUE(wait_for_file(dir + "/b.png", 60));
+    shell(xdo + "key ctrl+g");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(shell(xdo + "search --name \"the mouse is the PC's\""), "") << "the title shows the PC's mouse";
+    move(0.85, 0.8);  // the PC's pointer moves; the hand stays
+    ASSERT_TRUE(wait_for_file(dir + "/c.png", 60));
+    shell(xdo + "key ctrl+g");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    move(0.8, 0.75);  // the hand to the bottom right
+    ASSERT_TRUE(wait_for_file(dir + "/d.png", 60));
+
+    int status = 0;
+    waitpid(demo, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const pc::Picture a = picture(dir + "/a.png"), b = picture(dir + "/b.png"), c = picture(dir + "/c.png"),
+                      d = picture(dir + "/d.png");
+    ASSERT_EQ(a.width, 320);
+    EXPECT_GT(differing(a, b), 300u) << "the hand followed the mouse";
+    EXPECT_LT(differing(b, c), 200u) << "with the PC's mouse the hand stays (only the pointer moves)";
+    EXPECT_GT(differing(c, d), 300u) << "the glove's mouse again";
+    const auto [bx, by] = where_changed(b, a);
+    const auto [dx, dy] = where_changed(d, c);
+    EXPECT_LT(bx, 160) << "top left";
+    EXPECT_LT(by, 100);
+    EXPECT_GT(dx, 160) << "bottom right";
+    EXPECT_GT(dy, 100);
+}
+
+TEST(PadGloveInAWindow, TheHandMovesAndTheFistCloses)
+{
+    if (!have("Xvfb")) GTEST_SKIP() << "needs SDL2 and Xvfb";
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "the virtual X server did not start";
+    const std::string dir = e2e::fresh_dir("hand-pad-window");
+    e2e::write_file(dir + "/script.txt",
+                    "key Space\npad attach\nwait 500\nsnap rest.png\npad leftx 32767\nwait 400\npad leftx 0\n"
+                    "wait 300\nsnap moved.png\npad a 1\nwait 300\nsnap fist.png\nkey q\n");
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        if (eq) env[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
+    }
+    for (const char* k : {"DESKVR_COM2", "DESKVR_CLOCK", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) env.erase(k);
+    env["DISPLAY"] = x.display();
+    env["DESKVR_VIDEO"] = "window";
+    env["DESKVR_GLOVE"] = "gamepad";
+    env["DESKVR_COM1"] = "serbox";
+    env["DESKVR_LPT1"] = "none";
+    env["DESKVR_SCRIPT"] = dir + "/script.txt";
+    env["DESKVR_TIMEOUT"] = "60";
+    env["ASAN_OPTIONS"] = "detect_leaks=0";
+    const pid_t hand = spawn({e2e::program("hand/hand")}, env, dir, -1);
+    ASSERT_GT(hand, 0);
+    int status = 0;
+    waitpid(hand, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const pc::Picture rest = picture(dir + "/rest.png"), moved = picture(dir + "/moved.png"),
+                      fist = picture(dir + "/fist.png");
+    ASSERT_EQ(rest.width, 640);
+    const auto hand_pixels = [](const pc::Picture& p) {
+        // The hand is drawn in white over the blue room.
+        double sx = 0, n = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const uint8_t* c = &p.palette[p.at(x, y) * 3];
+                if (c[0] > 60 && c[1] > 60 && c[2] > 60) sx += x, ++n;
+            }
+        return std::pair{n, n ? sx / n : 0.0};
+    };
+    const auto [n_rest, x_rest] = hand_pixels(rest);
+    const auto [n_moved, x_moved] = hand_pixels(moved);
+    const auto [n_fist, x_fist] = hand_pixels(fist);
+    EXPECT_GT(n_rest, 50) << "a hand at rest";
+    EXPECT_GT(x_moved, x_rest + 30) << "the stick moved the hand right";
+    EXPECT_NE(n_fist, n_moved) << "the fist closed";
+    EXPECT_NEAR(x_fist, x_moved, 30) << "where it was";
+}
+
+}  // namespace
