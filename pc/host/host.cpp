@@ -1,5 +1,6 @@
 #include "pc/host/host.h"
 
+#include <errno.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -74,6 +75,7 @@ struct Host::Impl {
 
     uint64_t last_pump = 0;
     bool presented = false;
+    int end_fd = -1;  // readable when an ending signal came
     std::vector<struct pollfd> fds;
     std::vector<FdLine*> fd_lines;
 
@@ -91,9 +93,60 @@ struct Host::Impl {
                       now - last_pump >= static_cast<uint64_t>(input->poll_interval_ms()) * 1'000'000)) {
             presented = false;
             last_pump = now;
-            const int closes = input->pump(machine.keyboard(), machine.mouse(), machine.game_port());
-            for (int i = 0; i < closes; ++i) window_closed(now);
+            const WindowRequests r = input->pump(machine.keyboard(), machine.mouse(), machine.game_port());
+            for (int i = 0; i < r.closes; ++i) window_closed(now);
+            if (r.snapshot) screenshot();
+            if (r.pauses % 2) hold_still();
         }
+    }
+
+    // The window's title: the program, and the keys of the window.
+    std::string title(bool paused) const
+    {
+        const std::string name = program_invocation_short_name;
+        std::string t = name + " (deskvr)";
+        if (paused) return t + " - paused: Pause goes on";
+        if (name == "demo") t += " - ? for help";
+        return t + " - F12 screenshot, Pause pauses";
+    }
+
+    // The screenshot key: the picture on screen into a new PNG in the
+    // current directory.
+    void screenshot()
+    {
+        const std::string name = program_invocation_short_name;
+        for (int i = 1; i < 10000; ++i) {
+            char path[64];
+            std::snprintf(path, sizeof path, "%s-%03d.png", name.c_str(), i);
+            if (access(path, F_OK) == 0) continue;
+            if (snap(path)) std::fprintf(stderr, "deskvr: screenshot %s\n", path);
+            return;
+        }
+        std::fprintf(stderr, "deskvr: screenshot: no free name left for %s-NNN.png\n", name.c_str());
+    }
+
+    // The pause key: the PC stands still, its clock included, until the key
+    // comes again (or the window is closed, or the program is ended). Keys
+    // typed meanwhile wait in the keyboard.
+    void hold_still()
+    {
+        const uint64_t start = monotonic_ns();
+        if (display) display->set_title(title(true));
+        bool paused = true;
+        while (paused) {
+            struct pollfd p[2];
+            nfds_t n = 0;
+            if (input->event_fd() >= 0) p[n++] = {input->event_fd(), POLLIN, 0};
+            if (end_fd >= 0) p[n++] = {end_fd, POLLIN, 0};
+            ::poll(p, n, input->event_fd() >= 0 ? 100 : 10);
+            pc::end_if_asked();
+            const WindowRequests r = input->pump(machine.keyboard(), machine.mouse(), machine.game_port());
+            if (r.snapshot) screenshot();
+            if (r.pauses % 2 || r.closes) paused = false;
+            for (int i = 0; i < r.closes; ++i) window_closed(monotonic_ns());
+        }
+        machine.clock_stopped(monotonic_ns() - start);
+        if (display) display->set_title(title(false));
     }
 
     // The serial lines that end in a host descriptor and take input now.
@@ -116,6 +169,7 @@ struct Host::Impl {
         if (term_fd >= 0) fds.push_back({term_fd, POLLIN, 0});
         if (window_fd >= 0) fds.push_back({window_fd, POLLIN, 0});
         for (FdLine* l : fd_lines) fds.push_back({l->fd(), POLLIN, 0});
+        if (end_fd >= 0) fds.push_back({end_fd, POLLIN, 0});
 
         struct timespec timeout{0, 0};
         struct timespec* wait_for = &timeout;
@@ -135,12 +189,18 @@ struct Host::Impl {
                 pause();
                 return;
             }
-        } else if (fds.empty()) {
+        } else if (fds.size() == (end_fd >= 0 ? 1u : 0u)) {
             take_input(false);
             return;
         }
         const int n = ppoll(fds.empty() ? nullptr : fds.data(), fds.size(), wait_for, nullptr);
         if (n < 0) return;
+        if (end_fd >= 0 && fds.back().revents) {
+            char bytes[16];
+            while (read(end_fd, bytes, sizeof bytes) > 0) {
+            }
+            pc::end_if_asked();
+        }
         // The lines first: a byte that arrived is on its wire before the
         // program hears of a key pressed at the same time.
         size_t first_line = (term_fd >= 0) + (window_fd >= 0);
@@ -154,7 +214,7 @@ struct Host::Impl {
     void window_closed(uint64_t now)
     {
         if (close_pending && now - first_close < 2'000'000'000ull) {
-            std::fprintf(stderr, "deskvr: window closed twice; ending the program\n");
+            std::fprintf(stderr, "deskvr: window closed again; ending the program\n");
             std::exit(0);
         }
         close_pending = true;
@@ -248,6 +308,7 @@ Host::Host(Machine& machine) : settings_(Settings::from_environment()), impl_(ne
 {
     Impl& d = *impl_;
     install_signal_handlers();
+    d.end_fd = catch_end_signals();
     d.terminal = std::make_unique<Terminal>();
     d.glove_sim = GloveSim::from_setting(settings_.glove);
     if (!settings_.script.empty()) d.load_script(settings_.script);
@@ -266,15 +327,23 @@ Host::~Host() { shutdown(); }
 
 uint64_t Host::host_ns() { return monotonic_ns(); }
 
-void Host::poll() { impl_->wait_sources(0, false); }
+void Host::poll()
+{
+    end_if_asked();
+    impl_->wait_sources(0, false);
+}
 
 bool Host::wait(uint64_t deadline)
 {
     // Events that came in since the last look are taken before waiting.
+    end_if_asked();
     impl_->take_input(false);
     impl_->wait_sources(deadline, true);
+    end_if_asked();
     return true;
 }
+
+void Host::end_if_asked() { pc::end_if_asked(); }
 
 void Host::key_query(bool waiting)
 {
@@ -329,16 +398,18 @@ bool Host::video_mode(bool graphics)
         return true;
     }
     if (d.display || settings_.video == Settings::Video::headless) return true;
-    if (settings_.video == Settings::Video::automatic && !display_reachable()) {
+    std::string error;
+    const bool reachable = display_reachable(&error);
+    if (settings_.video == Settings::Video::automatic && !reachable) {
         if (!d.noted_headless) {
-            std::fprintf(stderr, "deskvr: no display reachable; running headless\n");
+            std::fprintf(stderr, "deskvr: %s; running headless\n", error.c_str());
             d.noted_headless = true;
         }
         return true;
     }
-    std::string error = "no display (DISPLAY is not set)";
-    if (display_reachable()) d.display = open_window(settings_.scale, &error);
+    if (reachable) d.display = open_window(settings_.scale, static_cast<int>(settings_.filter), &error);
     if (d.display) {
+        d.display->set_title(d.title(false));
         d.input = open_window_input(*d.display);
         d.machine.mouse().set_present(true);
         return true;
