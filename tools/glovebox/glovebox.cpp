@@ -23,6 +23,7 @@
 #include "pc/host/glove_sim.h"
 #include "pc/host/serial_box.h"
 #include "pc/host/serial_fd.h"
+#include "pc/usage.h"
 
 namespace {
 
@@ -207,6 +208,12 @@ std::string sample_line(const pc::GloveSample& g)
 
 int main(int argc, char** argv)
 {
+    pc::answer_help(argc, argv, "glovebox",
+                    "Usage: glovebox [serial-device]\n"
+                    "A simulated glove interface box moved with the keys of this terminal. Without a device it\n"
+                    "opens a pseudo-terminal and prints its name, for DESKVR_COM1 of a program; with one\n"
+                    "(/dev/ttyUSB0) it answers there at 19200 bit/s, 8N1.\n"
+                    "  --help, --version\n");
     if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
         std::fprintf(stderr, "usage: %s [serial-device]\n%s", argv[0], help);
         return 2;
