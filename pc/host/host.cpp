@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "pc/host/console_capture.h"
 #include "pc/host/display.h"
 #include "pc/host/glove_sim.h"
 #include "pc/host/line_reader.h"
@@ -29,6 +30,7 @@
 #include "pc/host/snapshot.h"
 #include "pc/host/stereo.h"
 #include "pc/host/terminal.h"
+#include "pc/host/text_screen.h"
 #include "pc/machine.h"
 #include "pc/power_glove.h"
 
@@ -61,6 +63,11 @@ struct Host::Impl {
     uint64_t shown_changes = 0;
     StereoScreen screen;  // the monitor's picture at each retrace, composed in stereo
     bool noted_headless = false;
+    // The text screen, filled by the console output while a window may show
+    // it; never freed, as output may come until the process ends.
+    TextScreen* text = nullptr;
+    uint64_t shown_text = ~0ull;
+    Picture text_picture;
     uint64_t first_close = 0;
     bool close_pending = false;
 
@@ -98,6 +105,53 @@ struct Host::Impl {
             if (r.snapshot) screenshot();
             if (r.pauses % 2) hold_still();
         }
+    }
+
+    // Text mode: the text screen is shown when it changed, the window
+    // opening for it the first time.
+    void show_text()
+    {
+        if (graphics || !text || text->changes() == shown_text) return;
+        shown_text = text->changes();
+        if (!display && !open_display()) return;
+        if (!display) return;
+        text->draw(&text_picture, machine.vga().picture().palette);
+        display->present(text_picture);
+        presented = true;
+    }
+
+    // Opens the window when a display is to be had. False only when
+    // DESKVR_VIDEO=window asked for one that cannot be opened.
+    bool open_display()
+    {
+        if (display || settings.video == Settings::Video::headless) return true;
+        std::string error;
+        const bool reachable = display_reachable(&error);
+        if (settings.video == Settings::Video::automatic && !reachable) {
+            if (!noted_headless) {
+                std::fprintf(stderr, "deskvr: %s; running headless\n", error.c_str());
+                noted_headless = true;
+            }
+            return true;
+        }
+        if (reachable) display = open_window(settings.scale, static_cast<int>(settings.filter), &error);
+        if (display) {
+            display->set_title(title(false));
+            input = open_window_input(*display);
+            machine.mouse().set_present(true);
+            return true;
+        }
+        if (settings.video == Settings::Video::window) {
+            if (!noted_headless)
+                std::fprintf(stderr, "deskvr: DESKVR_VIDEO=window: cannot open a window: %s\n", error.c_str());
+            noted_headless = true;
+            return false;
+        }
+        if (!noted_headless) {
+            std::fprintf(stderr, "deskvr: cannot open a window (%s); running headless\n", error.c_str());
+            noted_headless = true;
+        }
+        return true;
     }
 
     // The window's title: the program, and the keys of the window.
@@ -283,6 +337,12 @@ struct Host::Impl {
     bool snap(const std::string& path)
     {
         std::string error;
+        if (!graphics && text) {
+            text->draw(&text_picture, machine.vga().picture().palette);
+            if (write_picture(text_picture, path, &error)) return true;
+            std::fprintf(stderr, "deskvr: snap %s: %s\n", path.c_str(), error.c_str());
+            return false;
+        }
         if (!screen.snap(machine.vga(), path, &error)) {
             std::fprintf(stderr, "deskvr: snap %s: %s\n", path.c_str(), error.c_str());
             return false;
@@ -313,6 +373,13 @@ Host::Host(Machine& machine) : settings_(Settings::from_environment()), impl_(ne
     d.glove_sim = GloveSim::from_setting(settings_.glove);
     if (!settings_.script.empty()) d.load_script(settings_.script);
     if (settings_.timeout_s > 0) d.start_watchdog(settings_.timeout_s);
+    // A window may show text mode: the console output goes onto the text
+    // screen too.
+    if (settings_.video == Settings::Video::window ||
+        (settings_.video == Settings::Video::automatic && display_reachable())) {
+        d.text = new TextScreen();
+        capture_console(d.text);
+    }
     const Timeline::Pace pace = d.choose_pace();
     d.automatic_virtual = pace == Timeline::Pace::virtual_time && settings_.clock == Settings::Clock::automatic;
     machine.clock().set_pace(pace);
@@ -330,6 +397,7 @@ uint64_t Host::host_ns() { return monotonic_ns(); }
 void Host::poll()
 {
     end_if_asked();
+    impl_->show_text();
     impl_->wait_sources(0, false);
 }
 
@@ -337,6 +405,7 @@ bool Host::wait(uint64_t deadline)
 {
     // Events that came in since the last look are taken before waiting.
     end_if_asked();
+    impl_->show_text();
     impl_->take_input(false);
     impl_->wait_sources(deadline, true);
     end_if_asked();
@@ -393,35 +462,18 @@ bool Host::video_mode(bool graphics)
     d.graphics = graphics;
     d.shown_valid = false;
     if (!graphics) {
-        d.input.reset();
-        d.display.reset();
-        return true;
-    }
-    if (d.display || settings_.video == Settings::Video::headless) return true;
-    std::string error;
-    const bool reachable = display_reachable(&error);
-    if (settings_.video == Settings::Video::automatic && !reachable) {
-        if (!d.noted_headless) {
-            std::fprintf(stderr, "deskvr: %s; running headless\n", error.c_str());
-            d.noted_headless = true;
+        // A text mode set clears the screen; the window stays and shows it.
+        if (d.text) d.text->clear();
+        d.shown_text = ~0ull;
+        if (!d.text) {
+            d.input.reset();
+            d.display.reset();
         }
         return true;
     }
-    if (reachable) d.display = open_window(settings_.scale, static_cast<int>(settings_.filter), &error);
-    if (d.display) {
-        d.display->set_title(d.title(false));
-        d.input = open_window_input(*d.display);
-        d.machine.mouse().set_present(true);
-        return true;
-    }
-    if (settings_.video == Settings::Video::window) {
-        std::fprintf(stderr, "deskvr: DESKVR_VIDEO=window: cannot open a window: %s\n", error.c_str());
+    if (!d.open_display()) {
         d.graphics = false;
         return false;
-    }
-    if (!d.noted_headless) {
-        std::fprintf(stderr, "deskvr: cannot open a window (%s); running headless\n", error.c_str());
-        d.noted_headless = true;
     }
     return true;
 }
@@ -484,6 +536,7 @@ void Host::shutdown()
     if (d.watchdog.joinable()) d.watchdog.join();
     d.input.reset();
     d.display.reset();
+    release_console();
     if (d.terminal) Terminal::restore();
 }
 
