@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #ifdef DESKVR_HAVE_SDL
 #include <SDL.h>
@@ -33,39 +34,63 @@ const char* named_display()
 // `limit_ms` to answer.
 bool display_answers(int limit_ms, std::string* why)
 {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return true;  // cannot tell: let the window try
     const pid_t child = fork();
-    if (child < 0) return true;  // cannot tell: let the window try
+    if (child < 0) {
+        close(report[0]);
+        close(report[1]);
+        return true;
+    }
     if (child == 0) {
+        close(report[0]);
         // What the video drivers say on the way is not the program's.
         const int null = open("/dev/null", O_WRONLY);
         if (null >= 0) dup2(null, STDERR_FILENO);
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) _exit(1);
-        // Unless a driver was chosen, SDL falls back to drawing nowhere
-        // (offscreen) when the named display does not answer.
-        const char* chosen = std::getenv("SDL_VIDEODRIVER");
-        const char* driver = SDL_GetCurrentVideoDriver();
-        const bool real = (chosen && *chosen) || (driver && (!std::strcmp(driver, "x11") || !std::strcmp(driver, "wayland")));
-        _exit(real ? 0 : 1);
+        std::string error;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = SDL_GetError();
+        } else {
+            // Unless a driver was chosen, SDL falls back to drawing nowhere
+            // (offscreen) when the named display does not answer.
+            const char* chosen = std::getenv("SDL_VIDEODRIVER");
+            const char* driver = SDL_GetCurrentVideoDriver();
+            if (!(chosen && *chosen) && !(driver && (!std::strcmp(driver, "x11") || !std::strcmp(driver, "wayland"))))
+                error = "no X or Wayland server answers";
+        }
+        if (error.empty()) _exit(0);
+        (void)!write(report[1], error.data(), error.size());
+        _exit(1);
     }
+    close(report[1]);
+    bool answered = true;
     for (int waited = 0;; waited += 5) {
         int status = 0;
         const pid_t r = waitpid(child, &status, WNOHANG);
         if (r == child) {
-            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) break;
+            char text[200] = {};
+            const ssize_t n = read(report[0], text, sizeof text - 1);
             *why = "cannot be opened";
-            return false;
+            if (n > 0) *why += std::string(" (") + text + ")";
+            else if (WIFSIGNALED(status)) *why += " (the test of it ended by signal " + std::to_string(WTERMSIG(status)) + ")";
+            answered = false;
+            break;
         }
-        if (r < 0) return true;
+        if (r < 0) break;
         if (waited >= limit_ms) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
             *why = "does not answer within " + std::to_string(limit_ms / 1000) + " s";
-            return false;
+            answered = false;
+            break;
         }
         const struct timespec step{0, 5'000'000};
         nanosleep(&step, nullptr);
     }
+    close(report[0]);
+    return answered;
 }
 #endif
 

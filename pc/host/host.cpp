@@ -66,7 +66,7 @@ struct Host::Impl {
     // The text screen, filled by the console output while a window may show
     // it; never freed, as output may come until the process ends.
     TextScreen* text = nullptr;
-    uint64_t shown_text = ~0ull;
+    uint64_t shown_text = 0;  // nothing printed yet: no window for it
     Picture text_picture;
     uint64_t first_close = 0;
     bool close_pending = false;
