@@ -2,6 +2,7 @@
 // the default simulated glove shows the glove's hand within its first second.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,8 +19,9 @@ TEST(FirstRun, TheSampleWorldShowsTheHandWithinASecond)
     for (std::string w; words >> w;) args.push_back(w);
     ASSERT_FALSE(args.empty());
     const std::string dir = e2e::fresh_dir("first-run");
+    std::filesystem::copy(worlds, dir, std::filesystem::copy_options::recursive);
     e2e::RunOptions o;
-    o.cwd = worlds;
+    o.cwd = dir;
     o.script = "wait 1000\nsnap " + dir + "/first.png\nkey q\nkey y\n";
     const e2e::RunResult r = e2e::run(e2e::program("demo/demo"), args, o);
     EXPECT_EQ(r.status, 0) << r.err;

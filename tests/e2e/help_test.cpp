@@ -3,6 +3,7 @@
 // switch without a usable value is warned about in one line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,8 @@ class DemoBadValue : public ::testing::TestWithParam<BadValue> {};
 TEST_P(DemoBadValue, IsWarnedAboutInOneLine)
 {
     e2e::RunOptions o;
-    o.cwd = e2e::source_dir() + "/worlds";
+    o.cwd = e2e::fresh_dir("bad-value");
+    std::filesystem::copy(e2e::source_dir() + "/worlds", o.cwd, std::filesystem::copy_options::recursive);
     o.script = "key q\nkey y\n";
     std::vector<std::string> args = GetParam().args;
     const e2e::RunResult r = e2e::run(e2e::program("demo/demo"), args, o);
