@@ -16,6 +16,8 @@ struct Program {
     const char* path;
 };
 
+void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
+
 class Help : public ::testing::TestWithParam<Program> {};
 
 TEST_P(Help, UsageSettingsAndVersion)
@@ -42,6 +44,8 @@ struct BadValue {
     std::vector<std::string> args;
     const char* warning;
 };
+
+void PrintTo(const BadValue& b, std::ostream* os) { *os << b.warning; }
 
 class DemoBadValue : public ::testing::TestWithParam<BadValue> {};
 

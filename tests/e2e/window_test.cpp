@@ -379,6 +379,8 @@ struct Size {
     const char* note;      // on the error stream, "" for none
 };
 
+void PrintTo(const Size& s, std::ostream* os) { *os << s.name; }
+
 class WindowSize : public Window, public ::testing::WithParamInterface<Size> {};
 
 TEST_P(WindowSize, IsAWholeFactorOfThePicturesShape)
