@@ -107,14 +107,21 @@ struct Host::Impl {
         }
     }
 
+    // An ending signal ends the program at the next touch of the machine
+    // outside an interrupt handler, so that its exit handlers run as the
+    // program's own code would.
+    void end_now_if_asked()
+    {
+        if (!machine.in_handler()) pc::end_if_asked();
+    }
+
     // Text mode: the text screen is shown when it changed, the window
     // opening for it the first time.
     void show_text()
     {
         if (graphics || !text || text->changes() == shown_text) return;
         shown_text = text->changes();
-        if (!display && !open_display()) return;
-        if (!display) return;
+        if (!open_display() || !display) return;
         text->draw(&text_picture, machine.vga().picture().palette);
         display->present(text_picture);
         presented = true;
@@ -193,7 +200,7 @@ struct Host::Impl {
             if (input->event_fd() >= 0) p[n++] = {input->event_fd(), POLLIN, 0};
             if (end_fd >= 0) p[n++] = {end_fd, POLLIN, 0};
             ::poll(p, n, input->event_fd() >= 0 ? 100 : 10);
-            pc::end_if_asked();
+            end_now_if_asked();
             const WindowRequests r = input->pump(machine.keyboard(), machine.mouse(), machine.game_port());
             if (r.snapshot) screenshot();
             if (r.pauses % 2 || r.closes) paused = false;
@@ -253,7 +260,7 @@ struct Host::Impl {
             char bytes[16];
             while (read(end_fd, bytes, sizeof bytes) > 0) {
             }
-            pc::end_if_asked();
+            end_now_if_asked();
         }
         // The lines first: a byte that arrived is on its wire before the
         // program hears of a key pressed at the same time.
@@ -412,7 +419,7 @@ bool Host::wait(uint64_t deadline)
     return true;
 }
 
-void Host::end_if_asked() { pc::end_if_asked(); }
+void Host::end_if_asked() { impl_->end_now_if_asked(); }
 
 void Host::key_query(bool waiting)
 {
