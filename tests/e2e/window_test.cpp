@@ -90,10 +90,13 @@ public:
             close(s);
         }
         fcntl(master_, F_SETFL, O_NONBLOCK);
-        std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + cwd, "DISPLAY=" + display,
-                                        "DESKVR_VIDEO=window", "DESKVR_TIMEOUT=60", "DESKVR_GLOVE=still",
-                                        "ASAN_OPTIONS=detect_leaks=0"};
-        env.insert(env.end(), extra_env.begin(), extra_env.end());
+        // The test's own settings first: the first of two names is the one read.
+        std::vector<std::string> env = extra_env;
+        for (const char* e : {"PATH=/usr/bin:/bin", "DESKVR_VIDEO=window", "DESKVR_TIMEOUT=60", "DESKVR_GLOVE=still",
+                              "ASAN_OPTIONS=detect_leaks=0"})
+            env.push_back(e);
+        env.push_back("HOME=" + cwd);
+        env.push_back("DISPLAY=" + display);
         pid_ = fork();
         if (pid_ != 0) return;
         setsid();
@@ -346,6 +349,30 @@ TEST_F(Window, HandShowsItsBannerInTheWindowAndAKeyThereStartsTheGame)
         return !shot.empty() && pc::read_png(shot, &p, &error) && p.width == 640 && p.height == 350;
     }, 20)) << run.seen;
     run.xdotool("key x");
+    EXPECT_EQ(run.finish(), 0) << run.seen;
+}
+
+// The pause key stops the PC, clock and all: the waving glove's hand stands
+// still, the title says so, and after the key again it moves on.
+TEST_F(Window, PauseStopsThePcUntilItComesAgain)
+{
+    const std::string dir = worlds("window-pause");
+    WindowRun run(server_->display(), {e2e::program("demo/demo"), "village.fig"}, {"DESKVR_GLOVE=wave"}, dir);
+    const std::string id = run.window("demo");
+    ASSERT_FALSE(id.empty()) << run.seen;
+    run.xdotool("mousemove --window " + id + " 10 10");
+    ASSERT_FALSE(run.first_frame(dir).empty()) << run.seen;
+    run.xdotool("key Pause");
+    ASSERT_TRUE(run.until([&] { return run.xdotool("getwindowname " + id).find("paused") != std::string::npos; }, 10))
+        << run.xdotool("getwindowname " + id);
+    const std::string still = e2e::read_file(run.screenshot(dir));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(e2e::read_file(run.screenshot(dir)), still) << "the hand moved while paused";
+    run.xdotool("key Pause");
+    EXPECT_TRUE(run.until([&] { return e2e::read_file(run.screenshot(dir)) != still; }, 10))
+        << "the hand did not move on";
+    EXPECT_EQ(run.xdotool("getwindowname " + id).find("paused"), std::string::npos);
+    run.xdotool("key q key y");
     EXPECT_EQ(run.finish(), 0) << run.seen;
 }
 
