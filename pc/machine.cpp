@@ -79,6 +79,11 @@ void Machine::set_pace(Timeline::Pace pace)
     clock_.set_pace(pace);
 }
 
+void Machine::clock_stopped(uint64_t ns)
+{
+    if (clock_.pace() == Timeline::Pace::real) host_base_ += ns;
+}
+
 void Machine::sync_real()
 {
     const uint64_t host = platform_->host_ns();
@@ -88,6 +93,7 @@ void Machine::sync_real()
 
 void Machine::service()
 {
+    platform_->end_if_asked();
     if (clock_.pace() == Timeline::Pace::virtual_time) {
         if (clock_.next_due() <= clock_.now() || pic_.deliverable()) run_pending();
         return;
@@ -343,7 +349,7 @@ void Machine::mouse_service(Regs& regs)
     case 0x03: {
         int x, y, b;
         platform_->poll();
-        mouse_.get_state(&x, &y, &b);
+        mouse_.read(&x, &y, &b);
         const int width = video_mode_ == 0x13 ? 320 : 640;
         const int rows = video_mode_ == 0x10 ? 350 : 200;
         // The pointer never leaves the driver's range, wherever it was put.

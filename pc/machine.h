@@ -116,6 +116,9 @@ public:
     uint64_t host_time_of(uint64_t emulated) const { return emulated + host_base_; }
     // Switches the pace of the clock, keeping emulated time where it is.
     void set_pace(Timeline::Pace pace);
+    // The host held the machine still (paused) for `ns` of host time: in the
+    // real pace emulated time does not count them.
+    void clock_stopped(uint64_t ns);
 
     // Stops the serial lines and releases the platform (at process exit).
     void shutdown();

@@ -36,6 +36,12 @@ void Mouse::set_state(int x, int y, int buttons)
     motion_y_ = add_saturated(motion_y_, int64_t{y} - y_);
     x_ = x;
     y_ = y;
+    press(buttons);
+}
+
+void Mouse::press(int buttons)
+{
+    pressed_ |= buttons & ~buttons_;
     buttons_ = buttons;
 }
 
@@ -49,7 +55,7 @@ void Mouse::set_position(int x, int y)
 void Mouse::set_buttons(int buttons)
 {
     std::lock_guard lock(mutex_);
-    buttons_ = buttons;
+    press(buttons);
 }
 
 void Mouse::add_motion(int dx, int dy)
@@ -67,6 +73,15 @@ void Mouse::get_state(int* x, int* y, int* buttons) const
     *buttons = buttons_;
 }
 
+void Mouse::read(int* x, int* y, int* buttons)
+{
+    std::lock_guard lock(mutex_);
+    *x = x_;
+    *y = y_;
+    *buttons = buttons_ | pressed_;
+    pressed_ = 0;
+}
+
 void Mouse::take_motion(int* dx, int* dy)
 {
     std::lock_guard lock(mutex_);
@@ -79,7 +94,7 @@ void Mouse::reset()
 {
     std::lock_guard lock(mutex_);
     motion_x_ = motion_y_ = 0;
-    buttons_ = 0;
+    buttons_ = pressed_ = 0;
     reset_ = true;
 }
 

@@ -19,6 +19,10 @@ public:
     // Relative motion in mickeys, added to the motion counters.
     void add_motion(int dx, int dy);
     void get_state(int* x, int* y, int* buttons) const;
+    // The driver's read of position and buttons: a button pressed since the
+    // last read shows as pressed once even if it was already let go, so that
+    // no click is lost however short; its release shows at the next read.
+    void read(int* x, int* y, int* buttons);
     // Motion counters since the last call, then cleared.
     void take_motion(int* dx, int* dy);
     // The driver's reset (function 0): counters and buttons cleared.
@@ -29,7 +33,10 @@ public:
 private:
     mutable std::mutex mutex_;
     bool present_ = false;
+    void press(int buttons);
+
     int x_ = 0, y_ = 0, buttons_ = 0;
+    int pressed_ = 0;  // buttons pressed since the last read
     int motion_x_ = 0, motion_y_ = 0;
     bool reset_ = false;
 };

@@ -44,6 +44,10 @@ public:
     // for the frame.
     virtual void frame() {}
 
+    // Called where the program touches the machine: ends the program
+    // (through its exit handlers) when the host was asked to end it.
+    virtual void end_if_asked() {}
+
     // The machine is being switched off (at exit): window gone, terminal and
     // devices restored. Safe to call more than once.
     virtual void shutdown() {}

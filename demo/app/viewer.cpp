@@ -13,6 +13,7 @@
 #include "demo/world/segio.h"
 #include "pc/pc.h"
 #include "pc/stereo_viewer.h"
+#include "pc/usage.h"
 
 int16_t running = 1;
 int16_t redraw = 1;
@@ -98,6 +99,21 @@ int32_t long_value(const char* word)
     return n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : static_cast<int32_t>(n);
 }
 
+// A value switch's word that is not wholly a number is still read as the
+// switch table says (its leading number, else 0), with a warning.
+void check_value(const char* sw, const char* value, bool whole)
+{
+    char* end = nullptr;
+    if (whole) (void)std::strtol(value, &end, 10);
+    else (void)std::strtod(value, &end);
+    if (end != value && *end == 0) return;
+    if (whole)
+        std::fprintf(stderr, "Switch '%s': '%s' is not a whole number; read as %ld\n", sw, value,
+                     static_cast<long>(long_value(value)));
+    else
+        std::fprintf(stderr, "Switch '%s': '%s' is not a number; read as %g\n", sw, value, std::atof(value));
+}
+
 // After a change of the stereo set-up or the view window.
 void views_changed()
 {
@@ -108,6 +124,22 @@ void views_changed()
 // Whether the mirror switch was given: stereo then keeps the mirror viewer
 // wherever the two switches stand on the line.
 bool mirror_switch = false;
+
+constexpr const char* usage_text =
+    "Usage: demo [switches] [files]\n"
+    "Shows and edits a world of PLG objects (names holding .plg) and figure files, with the glove's hand.\n"
+    "Switches begin with - or /; only their first letter counts, in either case:\n"
+    "  -1, -2       shutter glasses on the first or second serial port\n"
+    "  -3           stereo: two eye pictures per frame (with -m: side by side for a mirror viewer)\n"
+    "  -a, -p       sorting mode of the objects loaded after it: 2 (-a) or 0 (-p); else 0x300\n"
+    "  -c N         screen distance of the stereo set-up (whole number)\n"
+    "  -e N         eye spacing (whole number)\n"
+    "  -s X         world scale (real number)\n"
+    "  -g           the glove on the parallel port\n"
+    "  -i           the glove through the glove box on the first serial port (on by default)\n"
+    "  -m           mirror viewer;  -o  one picture per frame;  -r  swap the eyes\n"
+    "  --help, --version\n"
+    "Keys: ? shows the help of the keys; Esc or Q and then Y quits.\n";
 
 // Handles switch word argv[i]; returns the index of the last word used.
 int do_switch(int argc, char* argv[], int i)
@@ -142,16 +174,28 @@ int do_switch(int argc, char* argv[], int i)
         views_changed();
         break;
     case 'C':
-        if (!has_value) break;
+        if (!has_value) {
+            std::fprintf(stderr, "Switch '%s' ignored: it needs a value\n", word);
+            break;
+        }
+        check_value(word, argv[i + 1], true);
         default_stereo.screen_distance = long_value(argv[++i]);
         views_changed();
         break;
     case 'E':
-        if (!has_value) break;
+        if (!has_value) {
+            std::fprintf(stderr, "Switch '%s' ignored: it needs a value\n", word);
+            break;
+        }
+        check_value(word, argv[i + 1], true);
         default_stereo.eye_spacing = long_value(argv[++i]);
         break;
     case 'S':
-        if (!has_value) break;
+        if (!has_value) {
+            std::fprintf(stderr, "Switch '%s' ignored: it needs a value\n", word);
+            break;
+        }
+        check_value(word, argv[i + 1], false);
         default_stereo.world_scale = float_to_long(std::atof(argv[++i]) * 65536.0);
         views_changed();
         break;
@@ -312,6 +356,8 @@ int viewer_main(int argc, char* argv[])
 {
     // Switch the PC on first, so that its own shutdown runs after ours.
     (void)pc::bios_ticks();
+
+    pc::answer_help(argc, argv, "demo", usage_text);
 
     // The program's name, the working view and the orbit distance.
     if (argc > 0) set_progname(argv[0]);

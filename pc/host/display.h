@@ -22,6 +22,14 @@ public:
     virtual void present(const Picture& picture) = 0;
     // A composed true-colour picture (stereo), at its own aspect.
     virtual void present_rgb(const RgbPicture& picture) = 0;
+    virtual void set_title(const std::string& title) = 0;
+};
+
+// What the window asks of the host itself rather than of the program.
+struct WindowRequests {
+    int closes = 0;          // close requests (one per close of the window)
+    bool snapshot = false;   // the screenshot key (F12)
+    int pauses = 0;          // presses of the pause key
 };
 
 // What the window system sends, read in one place: keys into the keyboard,
@@ -29,8 +37,8 @@ public:
 class WindowInput {
 public:
     virtual ~WindowInput() = default;
-    // Takes every waiting event; returns the number of close requests.
-    virtual int pump(Keyboard& keyboard, Mouse& mouse, GamePort& game_port) = 0;
+    // Takes every waiting event; returns what was asked of the host.
+    virtual WindowRequests pump(Keyboard& keyboard, Mouse& mouse, GamePort& game_port) = 0;
     // A descriptor that becomes readable when events arrive; -1 when there
     // is none to wait on.
     virtual int event_fd() const = 0;
@@ -39,12 +47,15 @@ public:
     virtual int poll_interval_ms() const = 0;
 };
 
-// Opens the window; nullptr with `error` set when no display can be reached
+// Opens the window (`scale` 0: chosen for the desktop; `filter` a
+// Settings::Filter); nullptr with `error` set when no display can be reached
 // (or the build has no SDL2).
-std::unique_ptr<Display> open_window(int scale, std::string* error);
+std::unique_ptr<Display> open_window(int scale, int filter, std::string* error);
 // The input of the window `display` opened by open_window.
 std::unique_ptr<WindowInput> open_window_input(Display& display);
-// Whether a display looks reachable (an X or Wayland display is named).
-bool display_reachable();
+// Whether a display can be opened: one is named (DISPLAY, WAYLAND_DISPLAY,
+// SDL_VIDEODRIVER) and opening it succeeds within a few seconds. Asked once
+// per run; `why` says what is wrong when it cannot.
+bool display_reachable(std::string* why = nullptr);
 
 }  // namespace pc

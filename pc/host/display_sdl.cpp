@@ -3,6 +3,10 @@
 // window as a letterboxed 4:3 picture.
 #include "pc/host/display_sdl.h"
 
+#include <cstdio>
+
+#include "pc/host/window_size.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -31,19 +35,22 @@ bool software_gl()
 
 }  // namespace
 
-bool SdlDisplay::open(int scale, std::string* error)
+bool SdlDisplay::open(int scale, int filter, std::string* error)
 {
     scale_ = scale;
+    filter_ = filter;
     // SDL's software renderer shows its frames with the window system's own
     // image calls, not through OpenGL, unless the user asks otherwise.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    // Ending signals are the host's: SDL must not turn them into close requests.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = SDL_GetError();
         return false;
     }
     video_ = true;
-    window_ = SDL_CreateWindow("deskvr", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 320 * scale, 240 * scale,
-                               SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow("deskvr", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 320, 240,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window_) {
         *error = SDL_GetError();
         return false;
@@ -65,6 +72,27 @@ bool SdlDisplay::open(int scale, std::string* error)
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
     return true;
+}
+
+void SdlDisplay::fit_window(int w, int aspect_w, int aspect_h)
+{
+    const int bh = w * aspect_h / aspect_w;
+    if (w == base_w_ && bh == base_h_) return;
+    base_w_ = w;
+    base_h_ = bh;
+    SDL_Rect desk{0, 0, 0, 0};
+    const int index = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    if (SDL_GetDisplayUsableBounds(index, &desk) != 0) SDL_GetDisplayBounds(index, &desk);
+    const WindowSize size = window_size(w, aspect_w, aspect_h, desk.w, desk.h, scale_);
+    if (!size.note.empty() && !noted_scale_) {
+        std::fprintf(stderr, "deskvr: %s\n", size.note.c_str());
+        noted_scale_ = true;
+    }
+    if (!fullscreen_) {
+        SDL_SetWindowSize(window_, size.width, size.height);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(index), SDL_WINDOWPOS_CENTERED_DISPLAY(index));
+    }
+    SDL_ShowWindow(window_);
 }
 
 SdlDisplay::~SdlDisplay()
@@ -109,8 +137,9 @@ void SdlDisplay::show(int w, int h, int aspect_w, int aspect_h, int pointer_widt
     aspect_w_ = aspect_w;
     aspect_h_ = aspect_h;
     pointer_width_ = pointer_width;
+    fit_window(w, aspect_w, aspect_h);
     if (w != width_ || h != height_ || !page_ || whole_scale(w, h) != target_scale_) make_textures(w, h);
-    if (!page_ || !target_) return;
+    if (!page_ || (!target_ && filter_ == 0)) return;
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(page_, nullptr, &pixels, &pitch) != 0) return;
@@ -120,16 +149,23 @@ void SdlDisplay::show(int w, int h, int aspect_w, int aspect_h, int pointer_widt
     draw();
 }
 
+void SdlDisplay::set_title(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
 void SdlDisplay::draw()
 {
-    // The page texture, scaled up crisply, then smoothly into the window.
-    SDL_SetRenderTarget(renderer_, target_);
-    SDL_RenderCopy(renderer_, page_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
     const SDL_Rect r = picture_rect();
-    SDL_RenderCopy(renderer_, target_, nullptr, &r);
+    if (target_) {
+        // The page texture, scaled up crisply, then smoothly into the window.
+        SDL_SetRenderTarget(renderer_, target_);
+        SDL_RenderCopy(renderer_, page_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, target_, nullptr, &r);
+    } else {
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, page_, nullptr, &r);
+    }
     SDL_RenderPresent(renderer_);
 }
 
@@ -154,11 +190,15 @@ void SdlDisplay::make_textures(int w, int h)
     if (page_) SDL_DestroyTexture(page_);
     width_ = w;
     height_ = h;
+    target_ = nullptr;
     target_scale_ = whole_scale(w, h);
     page_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w * target_scale_,
-                                h * target_scale_);
-    if (page_) SDL_SetTextureScaleMode(page_, SDL_ScaleModeNearest);
+    // Sharp: whole pixels into a target texture, which alone is fitted
+    // smoothly; nearest and smooth draw the page straight to the window.
+    if (filter_ == 0)
+        target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w * target_scale_,
+                                    h * target_scale_);
+    if (page_) SDL_SetTextureScaleMode(page_, filter_ == 2 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     if (target_) SDL_SetTextureScaleMode(target_, SDL_ScaleModeLinear);
 }
 
@@ -190,10 +230,10 @@ void SdlDisplay::to_picture(int wx, int wy, int* x, int* y) const
     *y = std::clamp(static_cast<int>(py), 0, std::max(0, height_ - 1));
 }
 
-std::unique_ptr<Display> open_window(int scale, std::string* error)
+std::unique_ptr<Display> open_window(int scale, int filter, std::string* error)
 {
     auto d = std::make_unique<SdlDisplay>();
-    if (!d->open(scale, error)) return nullptr;
+    if (!d->open(scale, filter, error)) return nullptr;
     return d;
 }
 

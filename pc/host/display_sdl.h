@@ -11,12 +11,26 @@
 
 namespace pc {
 
+// Another reader of the window's SDL events (a gamepad that drives the
+// glove, say). Each consumer sees every event before the keyboard and mouse
+// do; an event it returns true for goes no further.
+class SdlEventConsumer {
+public:
+    virtual ~SdlEventConsumer() = default;
+    virtual bool take(const SDL_Event& event) = 0;
+    // Called once after each batch of events.
+    virtual void after_events() {}
+};
+void add_sdl_event_consumer(SdlEventConsumer* consumer);
+void remove_sdl_event_consumer(SdlEventConsumer* consumer);
+
 class SdlDisplay : public Display {
 public:
-    bool open(int scale, std::string* error);
+    bool open(int scale, int filter, std::string* error);
     ~SdlDisplay() override;
     void present(const Picture& pic) override;
     void present_rgb(const RgbPicture& pic) override;
+    void set_title(const std::string& title) override;
 
     SDL_Window* window() const { return window_; }
     // The picture's size in pixels, as last presented.
@@ -33,6 +47,8 @@ private:
     // Fills the page texture a row at a time (ARGB) and shows it.
     void show(int w, int h, int aspect_w, int aspect_h, int pointer_width,
               const std::function<void(int y, uint32_t* row)>& row_of);
+    // A picture of another shape than the last: the window takes its size.
+    void fit_window(int w, int aspect_w, int aspect_h);
     int whole_scale(int w, int h) const;
     void draw();
 
@@ -42,7 +58,10 @@ private:
     SDL_Texture* target_ = nullptr;
     bool video_ = false;
     bool fullscreen_ = false;
-    int scale_ = 3;
+    int scale_ = 0;       // asked for (DESKVR_SCALE), 0: chosen
+    int filter_ = 0;      // Settings::Filter: sharp, nearest, smooth
+    int base_w_ = 0, base_h_ = 0;  // the 4:3 shape the window was sized for
+    bool noted_scale_ = false;
     int target_scale_ = 1;
     int aspect_w_ = 4, aspect_h_ = 3;  // of the picture shown
     int pointer_width_ = 320;          // the pointer wraps here (one eye of a pair)

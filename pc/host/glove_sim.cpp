@@ -1,5 +1,6 @@
 #include "pc/host/glove_sim.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -61,18 +62,23 @@ GloveSample wave_sample(uint64_t t_ns)
     const uint64_t held = t_ns - t_ns % GloveSim::file_line_ns;
     const double t = static_cast<double>(held) * 1e-9;
     GloveSample g;
-    g.x = rounded(50.0 * std::sin(two_pi * t / 7.0));
-    g.y = rounded(40.0 * std::sin(two_pi * t / 5.0 + 1.0));
-    g.z = rounded(7.5 + 22.5 * std::sin(two_pi * t / 9.0));
-    g.rot = (12 + rounded(2.4 * std::sin(two_pi * t / 6.0))) % 12;
-    // A 10 s cycle: thumb, index, middle and ring finger bend in turn for
-    // 2 s each, then the whole hand closes for 2 s.
-    const double phase = std::fmod(t, 10.0);
-    const int slot = static_cast<int>(phase / 2.0);
-    const int b = bend(std::fmod(phase, 2.0) / 2.0);
+    // A slow figure-eight in front of the eye, reaching in and out, so that
+    // the hand stays in view of a world around the origin: across in 8 s,
+    // up and down twice meanwhile, in and out in 16 s.
+    g.x = rounded(30.0 * std::sin(two_pi * t / 8.0));
+    g.y = rounded(-8.0 + 12.0 * std::sin(two_pi * t / 4.0));
+    g.z = rounded(8.0 + 12.0 * std::sin(two_pi * t / 16.0));
+    g.rot = rounded(1.0 + 1.4 * std::sin(two_pi * t / 6.0));
+    // A 9 s cycle of gestures, each for 2 s with an open hand between them:
+    // a fist, pointing with the index finger, a half-closed grab.
+    const double phase = std::fmod(t, 9.0);
+    const int slot = static_cast<int>(phase / 3.0);
+    const double into = std::fmod(phase, 3.0) - 1.0;
+    const int b = into < 0 ? 0 : bend(into / 2.0);
     int bends[4] = {0, 0, 0, 0};
-    if (slot < 4) bends[slot] = b;
-    else bends[0] = bends[1] = bends[2] = bends[3] = b;
+    if (slot == 0) bends[0] = bends[1] = bends[2] = bends[3] = b;
+    else if (slot == 1) bends[0] = bends[2] = bends[3] = b;
+    else bends[0] = bends[1] = bends[2] = bends[3] = std::min(b, 2);
     g.fingers = pack_fingers(bends[0], bends[1], bends[2], bends[3]);
     g.keys = 0xFF;
     return g;

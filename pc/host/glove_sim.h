@@ -72,9 +72,10 @@ private:
     std::shared_ptr<LiveGlove> live_;
 };
 
-// The `wave` motion at t nanoseconds, a reading every 20 ms: x within ±50,
-// y within ±40, z from -15 to 30, the wrist rolling two steps either way, the fingers bending in
-// turn and then closing into a fist; keys 0xFF (none held).
+// The `wave` motion at t nanoseconds, a reading every 20 ms: a figure-eight
+// with x within ±30 and y from -20 to 4, z from -4 to 20, the wrist rolling
+// a step either way of neutral (1); a fist, pointing and a grab in turn;
+// keys 0xFF (none held).
 GloveSample wave_sample(uint64_t t_ns);
 
 // A sample as the glove's own bytes on its clocked line.

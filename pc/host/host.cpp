@@ -1,5 +1,6 @@
 #include "pc/host/host.h"
 
+#include <errno.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "pc/host/console_capture.h"
 #include "pc/host/display.h"
 #include "pc/host/glove_input.h"
 #include "pc/host/glove_sim.h"
@@ -29,6 +31,7 @@
 #include "pc/host/snapshot.h"
 #include "pc/host/stereo.h"
 #include "pc/host/terminal.h"
+#include "pc/host/text_screen.h"
 #include "pc/machine.h"
 #include "pc/power_glove.h"
 
@@ -61,6 +64,11 @@ struct Host::Impl {
     uint64_t shown_changes = 0;
     StereoScreen screen;  // the monitor's picture at each retrace, composed in stereo
     bool noted_headless = false;
+    // The text screen, filled by the console output while a window may show
+    // it; never freed, as output may come until the process ends.
+    TextScreen* text = nullptr;
+    uint64_t shown_text = 0;  // nothing printed yet: no window for it
+    Picture text_picture;
     uint64_t first_close = 0;
     bool close_pending = false;
 
@@ -77,6 +85,7 @@ struct Host::Impl {
 
     uint64_t last_pump = 0;
     bool presented = false;
+    int end_fd = -1;  // readable when an ending signal came
     std::vector<struct pollfd> fds;
     std::vector<FdLine*> fd_lines;
 
@@ -95,9 +104,120 @@ struct Host::Impl {
                       now - last_pump >= static_cast<uint64_t>(input->poll_interval_ms()) * 1'000'000)) {
             presented = false;
             last_pump = now;
-            const int closes = input->pump(machine.keyboard(), machine.mouse(), machine.game_port());
-            for (int i = 0; i < closes; ++i) window_closed(now);
+            const WindowRequests r = input->pump(machine.keyboard(), machine.mouse(), machine.game_port());
+            for (int i = 0; i < r.closes; ++i) window_closed(now);
+            if (r.snapshot) screenshot();
+            if (r.pauses % 2) hold_still();
         }
+    }
+
+    // An ending signal ends the program at the next touch of the machine
+    // outside an interrupt handler, so that its exit handlers run as the
+    // program's own code would.
+    void end_now_if_asked()
+    {
+        if (!machine.in_handler()) pc::end_if_asked();
+    }
+
+    // Text mode: the text screen is shown when it changed, the window
+    // opening for it the first time.
+    void show_text()
+    {
+        if (graphics || !text || text->changes() == shown_text) return;
+        shown_text = text->changes();
+        if (!open_display() || !display) return;
+        text->draw(&text_picture, machine.vga().picture().palette);
+        display->present(text_picture);
+        presented = true;
+    }
+
+    // Opens the window when a display is to be had. False only when
+    // DESKVR_VIDEO=window asked for one that cannot be opened.
+    bool open_display()
+    {
+        if (display) return true;
+        if (settings.video == Settings::Video::headless) {
+            if (glove_input) glove_input->graphics(false);
+            return true;
+        }
+        std::string error;
+        const bool reachable = display_reachable(&error);
+        if (!reachable && glove_input) glove_input->graphics(false);
+        if (settings.video == Settings::Video::automatic && !reachable) {
+            if (!noted_headless) {
+                std::fprintf(stderr, "deskvr: %s; running headless\n", error.c_str());
+                noted_headless = true;
+            }
+            return true;
+        }
+        if (reachable) display = open_window(settings.scale, static_cast<int>(settings.filter), &error);
+        if (display) {
+            display->set_title(title(false));
+            input = open_window_input(*display);
+            machine.mouse().set_present(true);
+            if (glove_input) glove_input->graphics(true);
+            return true;
+        }
+        if (settings.video == Settings::Video::window) {
+            if (!noted_headless)
+                std::fprintf(stderr, "deskvr: DESKVR_VIDEO=window: cannot open a window: %s\n", error.c_str());
+            noted_headless = true;
+            return false;
+        }
+        if (!noted_headless) {
+            std::fprintf(stderr, "deskvr: cannot open a window (%s); running headless\n", error.c_str());
+            noted_headless = true;
+        }
+        return true;
+    }
+
+    // The window's title: the program, and the keys of the window.
+    std::string title(bool paused) const
+    {
+        const std::string name = program_invocation_short_name;
+        std::string t = name + " (deskvr)";
+        if (paused) return t + " - paused: Pause goes on";
+        if (name == "demo") t += " - ? for help";
+        return t + " - F12 screenshot, Pause pauses";
+    }
+
+    // The screenshot key: the picture on screen into a new PNG in the
+    // current directory.
+    void screenshot()
+    {
+        const std::string name = program_invocation_short_name;
+        for (int i = 1; i < 10000; ++i) {
+            char path[64];
+            std::snprintf(path, sizeof path, "%s-%03d.png", name.c_str(), i);
+            if (access(path, F_OK) == 0) continue;
+            if (snap(path)) std::fprintf(stderr, "deskvr: screenshot %s\n", path);
+            return;
+        }
+        std::fprintf(stderr, "deskvr: screenshot: no free name left for %s-NNN.png\n", name.c_str());
+    }
+
+    // The pause key: the PC stands still, its clock included, until the key
+    // comes again (or the window is closed, or the program is ended). Keys
+    // typed meanwhile wait in the keyboard.
+    void hold_still()
+    {
+        const uint64_t start = monotonic_ns();
+        if (display) display->set_title(title(true));
+        bool paused = true;
+        while (paused) {
+            struct pollfd p[2];
+            nfds_t n = 0;
+            if (input->event_fd() >= 0) p[n++] = {input->event_fd(), POLLIN, 0};
+            if (end_fd >= 0) p[n++] = {end_fd, POLLIN, 0};
+            ::poll(p, n, input->event_fd() >= 0 ? 100 : 10);
+            end_now_if_asked();
+            const WindowRequests r = input->pump(machine.keyboard(), machine.mouse(), machine.game_port());
+            if (r.snapshot) screenshot();
+            if (r.pauses % 2 || r.closes) paused = false;
+            for (int i = 0; i < r.closes; ++i) window_closed(monotonic_ns());
+        }
+        machine.clock_stopped(monotonic_ns() - start);
+        if (display) display->set_title(title(false));
     }
 
     // The serial lines that end in a host descriptor and take input now.
@@ -120,6 +240,7 @@ struct Host::Impl {
         if (term_fd >= 0) fds.push_back({term_fd, POLLIN, 0});
         if (window_fd >= 0) fds.push_back({window_fd, POLLIN, 0});
         for (FdLine* l : fd_lines) fds.push_back({l->fd(), POLLIN, 0});
+        if (end_fd >= 0) fds.push_back({end_fd, POLLIN, 0});
 
         struct timespec timeout{0, 0};
         struct timespec* wait_for = &timeout;
@@ -141,12 +262,18 @@ struct Host::Impl {
                 pause();
                 return;
             }
-        } else if (fds.empty()) {
+        } else if (fds.size() == (end_fd >= 0 ? 1u : 0u)) {
             take_input(false);
             return;
         }
         const int n = ppoll(fds.empty() ? nullptr : fds.data(), fds.size(), wait_for, nullptr);
         if (n < 0) return;
+        if (end_fd >= 0 && fds.back().revents) {
+            char bytes[16];
+            while (read(end_fd, bytes, sizeof bytes) > 0) {
+            }
+            end_now_if_asked();
+        }
         // The lines first: a byte that arrived is on its wire before the
         // program hears of a key pressed at the same time.
         size_t first_line = (term_fd >= 0) + (window_fd >= 0);
@@ -160,7 +287,7 @@ struct Host::Impl {
     void window_closed(uint64_t now)
     {
         if (close_pending && now - first_close < 2'000'000'000ull) {
-            std::fprintf(stderr, "deskvr: window closed twice; ending the program\n");
+            std::fprintf(stderr, "deskvr: window closed again; ending the program\n");
             std::exit(0);
         }
         close_pending = true;
@@ -242,6 +369,12 @@ struct Host::Impl {
     bool snap(const std::string& path)
     {
         std::string error;
+        if (!graphics && text) {
+            text->draw(&text_picture, machine.vga().picture().palette);
+            if (write_picture(text_picture, path, &error)) return true;
+            std::fprintf(stderr, "deskvr: snap %s: %s\n", path.c_str(), error.c_str());
+            return false;
+        }
         if (!screen.snap(machine.vga(), path, &error)) {
             std::fprintf(stderr, "deskvr: snap %s: %s\n", path.c_str(), error.c_str());
             return false;
@@ -269,11 +402,19 @@ Host::Host(Machine& machine) : settings_(Settings::from_environment()), impl_(ne
 {
     Impl& d = *impl_;
     install_signal_handlers();
+    d.end_fd = catch_end_signals();
     d.terminal = std::make_unique<Terminal>();
     d.glove_sim = GloveSim::from_setting(settings_.glove);
     d.glove_input = GloveInput::open(d.glove_sim, machine.clock());
     if (!settings_.script.empty()) d.load_script(settings_.script);
     if (settings_.timeout_s > 0) d.start_watchdog(settings_.timeout_s);
+    // A window may show text mode: the console output goes onto the text
+    // screen too.
+    if (settings_.video == Settings::Video::window ||
+        (settings_.video == Settings::Video::automatic && display_reachable())) {
+        d.text = new TextScreen();
+        capture_console(d.text);
+    }
     const Timeline::Pace pace = d.choose_pace();
     d.automatic_virtual = pace == Timeline::Pace::virtual_time && settings_.clock == Settings::Clock::automatic;
     machine.clock().set_pace(pace);
@@ -288,15 +429,25 @@ Host::~Host() { shutdown(); }
 
 uint64_t Host::host_ns() { return monotonic_ns(); }
 
-void Host::poll() { impl_->wait_sources(0, false); }
+void Host::poll()
+{
+    end_if_asked();
+    impl_->show_text();
+    impl_->wait_sources(0, false);
+}
 
 bool Host::wait(uint64_t deadline)
 {
     // Events that came in since the last look are taken before waiting.
+    end_if_asked();
+    impl_->show_text();
     impl_->take_input(false);
     impl_->wait_sources(deadline, true);
+    end_if_asked();
     return true;
 }
+
+void Host::end_if_asked() { impl_->end_now_if_asked(); }
 
 void Host::key_query(bool waiting)
 {
@@ -346,36 +497,18 @@ bool Host::video_mode(bool graphics)
     d.graphics = graphics;
     d.shown_valid = false;
     if (!graphics) {
-        d.input.reset();
-        d.display.reset();
-        return true;
-    }
-    if (!d.display && d.glove_input && (settings_.video == Settings::Video::headless || !display_reachable()))
-        d.glove_input->graphics(false);
-    if (d.display || settings_.video == Settings::Video::headless) return true;
-    if (settings_.video == Settings::Video::automatic && !display_reachable()) {
-        if (!d.noted_headless) {
-            std::fprintf(stderr, "deskvr: no display reachable; running headless\n");
-            d.noted_headless = true;
+        // A text mode set clears the screen; the window stays and shows it.
+        if (d.text) d.text->clear();
+        d.shown_text = ~0ull;
+        if (!d.text) {
+            d.input.reset();
+            d.display.reset();
         }
         return true;
     }
-    std::string error = "no display (DISPLAY is not set)";
-    if (display_reachable()) d.display = open_window(settings_.scale, &error);
-    if (d.display) {
-        d.input = open_window_input(*d.display);
-        d.machine.mouse().set_present(true);
-        if (d.glove_input) d.glove_input->graphics(true);
-        return true;
-    }
-    if (settings_.video == Settings::Video::window) {
-        std::fprintf(stderr, "deskvr: DESKVR_VIDEO=window: cannot open a window: %s\n", error.c_str());
+    if (!d.open_display()) {
         d.graphics = false;
         return false;
-    }
-    if (!d.noted_headless) {
-        std::fprintf(stderr, "deskvr: cannot open a window (%s); running headless\n", error.c_str());
-        d.noted_headless = true;
     }
     return true;
 }
@@ -429,6 +562,7 @@ void Host::shutdown()
     d.input.reset();
     d.display.reset();
     d.glove_input.reset();
+    release_console();
     if (d.terminal) Terminal::restore();
 }
 

@@ -42,6 +42,7 @@ public:
     bool video_mode(bool graphics) override;
     bool wants_frames() const override;
     void frame() override;
+    void end_if_asked() override;
     void shutdown() override;
 
     // The last glove sample a script gave, if any (for the glove simulation).

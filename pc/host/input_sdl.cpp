@@ -5,6 +5,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "pc/gameport.h"
 #include "pc/host/display_sdl.h"
@@ -15,6 +16,12 @@
 namespace pc {
 
 namespace {
+
+std::vector<SdlEventConsumer*>& consumers()
+{
+    static std::vector<SdlEventConsumer*> list;
+    return list;
+}
 
 // SDL scancodes of the keys that give no character, by their script names.
 struct SpecialKey { SDL_Scancode sc; const char* name; };
@@ -79,18 +86,31 @@ public:
         return 100;
     }
 
-    int pump(Keyboard& keyboard, Mouse& mouse, GamePort& game_port) override
+    WindowRequests pump(Keyboard& keyboard, Mouse& mouse, GamePort& game_port) override
     {
-        int closes = 0;
+        WindowRequests requests;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (window_glove_event(e, display_)) continue;
+            bool taken = false;
+            for (SdlEventConsumer* c : consumers())
+                if (c->take(e)) taken = true;
+            if (taken) continue;
             switch (e.type) {
-            case SDL_QUIT: ++closes; break;
+            // One close of the window brings a window event and then, as it
+            // was the last window, SDL_QUIT: only the window event counts.
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) ++closes;
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) ++requests.closes;
                 break;
-            case SDL_KEYDOWN: key_down(e.key, keyboard); break;
+            case SDL_KEYDOWN:
+                if (e.key.keysym.scancode == SDL_SCANCODE_F12 && !(e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT))) {
+                    if (!e.key.repeat) requests.snapshot = true;
+                } else if (e.key.keysym.scancode == SDL_SCANCODE_PAUSE) {
+                    if (!e.key.repeat) ++requests.pauses;
+                } else {
+                    key_down(e.key, keyboard);
+                }
+                break;
             case SDL_TEXTINPUT: text_input(e.text.text, keyboard); break;
             case SDL_MOUSEMOTION: {
                 int x, y;
@@ -127,7 +147,8 @@ public:
             game_port.set_stick(i, true, SDL_JoystickGetAxis(j, 0) / 32767.0, SDL_JoystickGetAxis(j, 1) / 32767.0,
                                 buttons);
         }
-        return closes;
+        for (SdlEventConsumer* c : consumers()) c->after_events();
+        return requests;
     }
 
 private:
@@ -170,6 +191,18 @@ private:
 };
 
 }  // namespace
+
+void add_sdl_event_consumer(SdlEventConsumer* consumer)
+{
+    auto& list = consumers();
+    if (std::find(list.begin(), list.end(), consumer) == list.end()) list.push_back(consumer);
+}
+
+void remove_sdl_event_consumer(SdlEventConsumer* consumer)
+{
+    auto& list = consumers();
+    list.erase(std::remove(list.begin(), list.end(), consumer), list.end());
+}
 
 std::unique_ptr<WindowInput> open_window_input(Display& display)
 {

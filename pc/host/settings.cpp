@@ -30,8 +30,14 @@ Settings Settings::parse(const char* (*lookup)(const char* name))
         char* end = nullptr;
         errno = 0;
         long n = std::strtol(v, &end, 10);
-        if (errno || *end || n < 1 || n > 16) complain("DESKVR_SCALE", v, "not a whole number from 1 to 16; using 3");
+        if (errno || *end || n < 1 || n > 16) complain("DESKVR_SCALE", v, "not a whole number from 1 to 16; choosing by itself");
         else s.scale = static_cast<int>(n);
+    }
+    if (const char* v = lookup("DESKVR_FILTER"); v && *v) {
+        if (!std::strcmp(v, "sharp")) s.filter = Filter::sharp;
+        else if (!std::strcmp(v, "nearest")) s.filter = Filter::nearest;
+        else if (!std::strcmp(v, "smooth")) s.filter = Filter::smooth;
+        else complain("DESKVR_FILTER", v, "not sharp, nearest or smooth; using sharp");
     }
     const char* com_names[2] = {"DESKVR_COM1", "DESKVR_COM2"};
     for (int i = 0; i < 2; ++i) {

@@ -8,7 +8,11 @@ namespace pc {
 struct Settings {
     enum class Video { automatic, window, headless };
     Video video = Video::automatic;
-    int scale = 3;
+    int scale = 0;  // whole window factor; 0: the largest that fits 80 % of the desktop
+    // How the picture grows to the window: whole pixels then a smooth fit,
+    // whole pixels only (nearest), or smooth.
+    enum class Filter { sharp, nearest, smooth };
+    Filter filter = Filter::sharp;
     std::string com[2] = {"serbox", "none"};  // serbox, none, pty or a device path
     std::string lpt1 = "glove";               // glove, none or a ppdev device path
     std::string glove = "wave";               // wave, still, gamepad, mouse or file:PATH

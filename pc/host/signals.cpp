@@ -1,9 +1,13 @@
 #include "pc/host/signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <mutex>
 
@@ -21,18 +25,25 @@ Restorer restorers[max_restorers];
 std::atomic<int> file_size_scopes{0};
 std::once_flag installed;
 
+// The ending signals are caught for the program's thread when this is set
+// (a pipe's ends: the handler writes, the host's wait reads).
+std::atomic<int> quit_pipe_read{-1};
+std::atomic<int> quit_pipe_write{-1};
+std::atomic<int> quit_signal{0};
+std::atomic<bool> ending{false};
+
 // What a signal does to the program. Every signal whose default action
 // ends the process is here, so that none ends it with the terminal raw.
-enum class Action { end, stop, resume, file_size, ignore };
+enum class Action { end, quit, stop, resume, file_size, ignore };
 struct SignalAction {
     int sig;
     Action action;
 };
 constexpr SignalAction actions[] = {
-    {SIGHUP, Action::end},     {SIGINT, Action::end},     {SIGQUIT, Action::end},   {SIGILL, Action::end},
+    {SIGHUP, Action::quit},    {SIGINT, Action::quit},     {SIGQUIT, Action::end},   {SIGILL, Action::end},
     {SIGTRAP, Action::end},    {SIGABRT, Action::end},    {SIGBUS, Action::end},    {SIGFPE, Action::end},
     {SIGUSR1, Action::end},    {SIGSEGV, Action::end},    {SIGUSR2, Action::end},   {SIGALRM, Action::end},
-    {SIGTERM, Action::end},    {SIGSTKFLT, Action::end},  {SIGXCPU, Action::end},   {SIGVTALRM, Action::end},
+    {SIGTERM, Action::quit},    {SIGSTKFLT, Action::end},  {SIGXCPU, Action::end},   {SIGVTALRM, Action::end},
     {SIGPROF, Action::end},    {SIGIO, Action::end},      {SIGPWR, Action::end},    {SIGSYS, Action::end},
     {SIGTSTP, Action::stop},   {SIGCONT, Action::resume}, {SIGXFSZ, Action::file_size},
     {SIGPIPE, Action::ignore},
@@ -84,6 +95,18 @@ void on_signal(int sig)
     for (const SignalAction& a : actions)
         if (a.sig == sig) action = a.action;
     switch (action) {
+    case Action::quit: {
+        const int fd = quit_pipe_write.load();
+        int none = 0;
+        // Uncaught, or a program that did not see the first one: end now.
+        if (fd < 0 || !quit_signal.compare_exchange_strong(none, sig)) {
+            restore_and_default(sig);
+            break;
+        }
+        const char byte = 1;
+        (void)!write(fd, &byte, 1);
+        break;
+    }
     case Action::end:
         restore_and_default(sig);
         break;
@@ -147,6 +170,29 @@ void add_restorer(void (*restore)(), void (*resume)())
 }
 
 void run_restorers() { restore_all(); }
+
+int catch_end_signals()
+{
+    install_signal_handlers();
+    static std::once_flag made;
+    std::call_once(made, [] {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        quit_pipe_read.store(fds[0]);
+        quit_pipe_write.store(fds[1]);
+    });
+    return quit_pipe_read.load();
+}
+
+int end_signal() { return quit_signal.load(); }
+
+void end_if_asked()
+{
+    const int sig = quit_signal.load();
+    if (sig == 0 || ending.exchange(true)) return;
+    std::fflush(stdout);
+    std::exit(128 + sig);
+}
 
 FileSizeErrors::FileSizeErrors()
 {

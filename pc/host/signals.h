@@ -21,6 +21,20 @@ void add_restorer(void (*restore)(), void (*resume)() = nullptr);
 // Runs every restorer now (the watchdog, an ending program).
 void run_restorers();
 
+// From now on SIGHUP, SIGINT and SIGTERM do not end the process inside the
+// handler: they note the signal for the program's thread, which ends the
+// program through its exit handlers (end_if_asked). A second one while the
+// first is still unseen ends the process at once, restored. Returns a
+// descriptor that becomes readable when such a signal came, so that a wait
+// on it ends at once.
+int catch_end_signals();
+// The ending signal that came and was not yet acted on, or 0.
+int end_signal();
+// On the program's thread: when an ending signal came, ends the program with
+// status 128 + its number (exit handlers run). Does nothing while the
+// program is already ending.
+void end_if_asked();
+
 // While one of these lives, a write past the file-size limit fails with an
 // error (EFBIG) instead of ending the program with SIGXFSZ.
 class FileSizeErrors {

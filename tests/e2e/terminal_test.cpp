@@ -200,11 +200,16 @@ TEST_P(EndedBySignal, LeavesTheTerminalAsItWasBefore)
     ASSERT_TRUE(pty.until([&] { return pty.raw(); })) << pty.seen;
     kill(pty.pid(), sig);
     const int status = pty.finish();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status << "\n" << pty.seen;
+    // Asked to end (terminate, hang up, interrupt), the program ends through
+    // its exit handlers with 128 + the signal; others end it by the signal.
+    const bool asked = sig == SIGTERM || sig == SIGHUP || sig == SIGINT;
+    if (asked) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + sig) << "status " << status << "\n" << pty.seen;
+    else EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status << "\n" << pty.seen;
     EXPECT_TRUE(same(pty.attributes(), before)) << strsignal(sig);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal, ::testing::Values(SIGTERM, SIGHUP, SIGUSR1, SIGXFSZ, SIGALRM, SIGQUIT),
+INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGXFSZ, SIGALRM, SIGQUIT),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "pc/host/glove_sim.h"
 #include "pc/host/serial_box.h"
 #include "pc/host/serial_fd.h"
+#include "pc/usage.h"
 
 namespace {
 
@@ -223,13 +224,16 @@ std::string sample_line(const pc::GloveSample& g)
 
 int main(int argc, char** argv)
 {
+    pc::answer_help(argc, argv, "glovebox",
+                    "Usage: glovebox [--pad] [serial-device]\n"
+                    "A simulated glove interface box moved with the keys of this terminal (or, with --pad,\n"
+                    "with the first gamepad). Without a device it opens a pseudo-terminal and prints its name,\n"
+                    "for DESKVR_COM1 of a program; with one (/dev/ttyUSB0) it answers there at 19200 bit/s, 8N1.\n"
+                    "  --pad           the glove from the first gamepad; the keypad keys still send codes\n"
+                    "  --help, --version\n");
     const char* device = nullptr;
     bool usage = false;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            std::printf("usage: %s [--pad] [serial-device]\n%s", argv[0], help);
-            return 0;
-        }
         if (!std::strcmp(argv[i], "--pad")) use_pad = true;
         else if (argv[i][0] != '-' && !device) device = argv[i];
         else usage = true;

@@ -19,6 +19,7 @@
 #include "demo/render/render.h"
 #include "demo/render/vgaxline.h"
 #include "pc/pc.h"
+#include "pc/usage.h"
 
 namespace {
 
@@ -123,6 +124,10 @@ void draw_logo()
 
 int main(int argc, char** argv)
 {
+    pc::answer_help(argc, argv, "makelogo",
+                    "Usage: makelogo out.pcx\n"
+                    "Draws the viewer's logo strip (the picture demo shows from logo.pcx) and writes it as PCX.\n"
+                    "  --help, --version\n");
     if (argc != 2) {
         std::fprintf(stderr, "usage: makelogo out.pcx\n");
         return 2;

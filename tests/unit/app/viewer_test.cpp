@@ -175,9 +175,10 @@ TEST_F(CommandLine, ValueSwitchesTakeTheNextWord)
 TEST_F(CommandLine, UnknownAndDanglingSwitchesAreIgnored)
 {
     const STEREO before = default_stereo;
-    EXPECT_EQ(args({"-x", "-", "-c"}), "Switch '-x' ignored: no such switch\nSwitch '-' ignored: no such switch\n");
+    EXPECT_EQ(args({"-x", "-", "-c"}), "Switch '-x' ignored: no such switch\nSwitch '-' ignored: no such switch\n"
+                                       "Switch '-c' ignored: it needs a value\n");
     EXPECT_EQ(default_stereo.screen_distance, before.screen_distance);
-    EXPECT_EQ(args({"-s"}), "");
+    EXPECT_EQ(args({"-s"}), "Switch '-s' ignored: it needs a value\n");
     EXPECT_EQ(default_stereo.world_scale, before.world_scale);
     EXPECT_EQ(objects(), 0);
 }

@@ -25,7 +25,8 @@ TEST(Settings, DefaultsAndGoodValues)
     fake_env = {};
     pc::Settings s = pc::Settings::parse(lookup);
     EXPECT_EQ(s.video, pc::Settings::Video::automatic);
-    EXPECT_EQ(s.scale, 3);
+    EXPECT_EQ(s.scale, 0) << "chosen for the desktop";
+    EXPECT_EQ(s.filter, pc::Settings::Filter::sharp);
     EXPECT_EQ(s.com[0], "serbox");
     EXPECT_EQ(s.com[1], "none");
     EXPECT_EQ(s.lpt1, "glove");
@@ -33,10 +34,12 @@ TEST(Settings, DefaultsAndGoodValues)
     EXPECT_EQ(s.stereo, pc::Settings::Stereo::anaglyph);
     fake_env = {{"DESKVR_VIDEO", "headless"}, {"DESKVR_SCALE", "5"}, {"DESKVR_COM1", "/dev/ttyUSB0"},
                 {"DESKVR_COM2", "pty"}, {"DESKVR_LPT1", "none"}, {"DESKVR_GLOVE", "file:moves.txt"},
-                {"DESKVR_TIMEOUT", "2.5"}, {"DESKVR_SCRIPT", "s.txt"}, {"DESKVR_STEREO", "sbs"}};
+                {"DESKVR_TIMEOUT", "2.5"}, {"DESKVR_SCRIPT", "s.txt"}, {"DESKVR_STEREO", "sbs"},
+                {"DESKVR_FILTER", "nearest"}};
     s = pc::Settings::parse(lookup);
     EXPECT_EQ(s.video, pc::Settings::Video::headless);
     EXPECT_EQ(s.scale, 5);
+    EXPECT_EQ(s.filter, pc::Settings::Filter::nearest);
     EXPECT_EQ(s.com[0], "/dev/ttyUSB0");
     EXPECT_EQ(s.com[1], "pty");
     EXPECT_EQ(s.lpt1, "none");
@@ -44,8 +47,9 @@ TEST(Settings, DefaultsAndGoodValues)
     EXPECT_DOUBLE_EQ(s.timeout_s, 2.5);
     EXPECT_EQ(s.script, "s.txt");
     EXPECT_EQ(s.stereo, pc::Settings::Stereo::sbs);
-    fake_env = {{"DESKVR_STEREO", "alternate"}};
+    fake_env = {{"DESKVR_STEREO", "alternate"}, {"DESKVR_FILTER", "smooth"}};
     EXPECT_EQ(pc::Settings::parse(lookup).stereo, pc::Settings::Stereo::alternate);
+    EXPECT_EQ(pc::Settings::parse(lookup).filter, pc::Settings::Filter::smooth);
     for (const char* glove : {"gamepad", "mouse", "still"}) {
         fake_env = {{"DESKVR_GLOVE", glove}};
         EXPECT_EQ(pc::Settings::parse(lookup).glove, glove);
@@ -56,21 +60,23 @@ TEST(Settings, UnusableValuesAreReportedAndLeaveSafeValues)
 {
     fake_env = {{"DESKVR_VIDEO", "3d"}, {"DESKVR_SCALE", "0"}, {"DESKVR_COM1", "telnet"},
                 {"DESKVR_LPT1", "printer"}, {"DESKVR_GLOVE", "file:"}, {"DESKVR_TIMEOUT", "-1"},
-                {"DESKVR_STEREO", "Anaglyph"}};
+                {"DESKVR_STEREO", "Anaglyph"}, {"DESKVR_FILTER", "blur"}};
     testing::internal::CaptureStderr();
     const pc::Settings s = pc::Settings::parse(lookup);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(s.video, pc::Settings::Video::automatic);
-    EXPECT_EQ(s.scale, 3);
+    EXPECT_EQ(s.scale, 0);
+    EXPECT_EQ(s.filter, pc::Settings::Filter::sharp);
     EXPECT_EQ(s.com[0], "none");
     EXPECT_EQ(s.lpt1, "none");
     EXPECT_EQ(s.glove, "wave");
     EXPECT_EQ(s.timeout_s, 0);
     EXPECT_EQ(s.stereo, pc::Settings::Stereo::anaglyph);
     for (const char* v : {"DESKVR_VIDEO='3d'", "DESKVR_SCALE='0'", "DESKVR_COM1='telnet'", "DESKVR_LPT1='printer'",
-                          "DESKVR_GLOVE='file:'", "DESKVR_TIMEOUT='-1'", "DESKVR_STEREO='Anaglyph'"})
+                          "DESKVR_GLOVE='file:'", "DESKVR_TIMEOUT='-1'", "DESKVR_STEREO='Anaglyph'",
+                          "DESKVR_FILTER='blur'"})
         EXPECT_NE(err.find(v), std::string::npos) << v;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 7) << "one line each:\n" << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 8) << "one line each:\n" << err;
 }
 
 std::vector<uint16_t> decode(const std::string& bytes, bool flush = true)

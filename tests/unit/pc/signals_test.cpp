@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -33,6 +35,42 @@ TEST(SignalsDeathTest, EndingSignalsRestoreFirstThenEndAsByDefault)
             ::testing::KilledBySignal(sig), "restored")
             << strsignal(sig);
     }
+}
+
+void say_exit_handler()
+{
+    const char text[] = "exit handler\n";
+    (void)!write(STDERR_FILENO, text, sizeof text - 1);
+}
+
+void caught_then_ended(int sig)
+{
+    const int fd = pc::catch_end_signals();
+    std::atexit(say_exit_handler);
+    raise(sig);
+    // Still running: the wait's descriptor says so, and the signal is noted.
+    struct pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) != 1 || pc::end_signal() != sig) std::_Exit(1);
+    pc::end_if_asked();
+    std::_Exit(2);
+}
+
+// Caught for the program's thread, SIGHUP, SIGINT and SIGTERM wake its wait
+// and end it through its exit handlers with 128 + n; a second one before the
+// program saw the first ends the process at once, restored.
+TEST(SignalsDeathTest, AskedToEndTheProgramEndsThroughItsExitHandlers)
+{
+    for (int sig : {SIGHUP, SIGINT, SIGTERM})
+        EXPECT_EXIT(caught_then_ended(sig), ::testing::ExitedWithCode(128 + sig), "exit handler") << strsignal(sig);
+    EXPECT_EXIT(
+        {
+            (void)pc::catch_end_signals();
+            pc::add_restorer(say_restored);
+            raise(SIGTERM);
+            raise(SIGTERM);
+            std::_Exit(2);
+        },
+        ::testing::KilledBySignal(SIGTERM), "restored");
 }
 
 TEST(Signals, ABrokenPipeIsAnErrorOfTheWrite)

@@ -13,40 +13,54 @@ namespace {
 
 constexpr uint64_t ms = 1'000'000;
 
-TEST(GloveSim, WaveStaysInSightMovesSmoothlyAndWorksEveryFinger)
+TEST(GloveSim, WaveStaysInSightMovesSmoothlyAndShowsEachGesture)
 {
     int min_x = 999, max_x = -999, min_y = 999, max_y = -999, min_z = 999, max_z = -999;
-    bool bent[4] = {false, false, false, false};
-    bool fist = false, open = false;
+    bool fist = false, open = false, point = false, grab = false;
     pc::GloveSample last = pc::wave_sample(0);
-    for (uint64_t t = 0; t <= 70'000 * ms; t += 5 * ms) {
+    int y_turns = 0, x_turns = 0, last_dy = 0, last_dx = 0;
+    for (uint64_t t = 0; t <= 72'000 * ms; t += 5 * ms) {
         const pc::GloveSample g = pc::wave_sample(t);
         min_x = std::min(min_x, g.x), max_x = std::max(max_x, g.x);
         min_y = std::min(min_y, g.y), max_y = std::max(max_y, g.y);
         min_z = std::min(min_z, g.z), max_z = std::max(max_z, g.z);
-        ASSERT_TRUE(g.rot >= 10 || g.rot <= 2) << "roll " << g.rot << " at " << t / ms << " ms";
+        ASSERT_TRUE(g.rot >= 0 && g.rot <= 2) << "roll " << g.rot << " at " << t / ms << " ms";
         ASSERT_LE(std::abs(g.x - last.x), 1) << t / ms;  // smooth at a glove's sample rate
         ASSERT_LE(std::abs(g.y - last.y), 1) << t / ms;
         ASSERT_EQ(g.keys, 0xFF);
-        for (int f = 0; f < 4; ++f)
-            if (((g.fingers >> (6 - 2 * f)) & 3) == 3) bent[f] = true;
+        // Turning points of the motion: up and down twice for each way across.
+        if (const int dy = g.y - last.y; dy) {
+            if (last_dy && (dy > 0) != (last_dy > 0)) ++y_turns;
+            last_dy = dy;
+        }
+        if (const int dx = g.x - last.x; dx) {
+            if (last_dx && (dx > 0) != (last_dx > 0)) ++x_turns;
+            last_dx = dx;
+        }
         if (g.fingers == 0xFF) fist = true;
         if (g.fingers == 0) open = true;
+        if (g.fingers == pc::pack_fingers(3, 0, 3, 3)) point = true;
+        if (g.fingers == pc::pack_fingers(2, 2, 2, 2)) grab = true;
         last = g;
     }
-    EXPECT_EQ(min_x, -50);
-    EXPECT_EQ(max_x, 50);
-    EXPECT_EQ(min_y, -40);
-    EXPECT_EQ(max_y, 40);
-    EXPECT_EQ(min_z, -15);
-    EXPECT_EQ(max_z, 30);
-    for (int f = 0; f < 4; ++f) EXPECT_TRUE(bent[f]) << "finger " << f;
+    EXPECT_EQ(min_x, -30);
+    EXPECT_EQ(max_x, 30);
+    EXPECT_EQ(min_y, -20);
+    EXPECT_EQ(max_y, 4);
+    EXPECT_EQ(min_z, -4);
+    EXPECT_EQ(max_z, 20);
+    EXPECT_EQ(y_turns, 2 * x_turns) << "not a figure-eight";
     EXPECT_TRUE(fist);
     EXPECT_TRUE(open);
-    // One finger at a time before the fist: at 1 s only the thumb is bent.
-    EXPECT_EQ(pc::wave_sample(1000 * ms).fingers, pc::pack_fingers(3, 0, 0, 0));
-    EXPECT_EQ(pc::wave_sample(3000 * ms).fingers, pc::pack_fingers(0, 3, 0, 0));
-    EXPECT_EQ(pc::wave_sample(9000 * ms).fingers, 0xFF);
+    EXPECT_TRUE(point);
+    EXPECT_TRUE(grab);
+    // The hand is in the middle of the view at once, open, then makes a fist.
+    const pc::GloveSample start = pc::wave_sample(0);
+    EXPECT_EQ(start.x, 0);
+    EXPECT_EQ(start.fingers, 0);
+    EXPECT_EQ(pc::wave_sample(2000 * ms).fingers, 0xFF);
+    EXPECT_EQ(pc::wave_sample(5000 * ms).fingers, pc::pack_fingers(3, 0, 3, 3));
+    EXPECT_EQ(pc::wave_sample(8000 * ms).fingers, pc::pack_fingers(2, 2, 2, 2));
 }
 
 TEST(GloveSim, SampleFileLinesAndTheirFaults)

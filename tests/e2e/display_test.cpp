@@ -1,0 +1,85 @@
+// A display that is named but cannot be opened: the program says so in one
+// line and runs headless, however the display fails.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "run.h"
+
+namespace {
+
+// An X display whose socket takes connections and never answers them, as
+// a hung or stale server does.
+class SilentDisplay {
+public:
+    SilentDisplay()
+    {
+        for (int n = 4000 + getpid() % 1000; n < 6000 && fd_ < 0; ++n) {
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (access(path.c_str(), F_OK) == 0) continue;
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            struct sockaddr_un a {};
+            a.sun_family = AF_UNIX;
+            std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+            if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd, 8) == 0) {
+                fd_ = fd;
+                path_ = path;
+                display_ = ":" + std::to_string(n);
+            } else {
+                close(fd);
+            }
+        }
+    }
+    ~SilentDisplay()
+    {
+        if (fd_ >= 0) close(fd_);
+        if (!path_.empty()) unlink(path_.c_str());
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    int fd_ = -1;
+    std::string path_, display_;
+};
+
+struct Case {
+    const char* name;
+    bool silent;          // a server that takes the connection and says nothing
+    const char* because;  // in the one-line note
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class UnopenableDisplay : public ::testing::TestWithParam<Case> {};
+
+TEST_P(UnopenableDisplay, IsReportedInOneLineAndTheProgramRunsHeadless)
+{
+    SilentDisplay silent;
+    std::string display = ":5999";  // nothing listens there
+    if (GetParam().silent) {
+        if (silent.display().empty()) GTEST_SKIP() << "no free X socket name in /tmp/.X11-unix";
+        display = silent.display();
+    } else if (access("/tmp/.X11-unix/X5999", F_OK) == 0) {
+        GTEST_SKIP() << "display :5999 exists here";
+    }
+    e2e::RunOptions o;
+    o.env = {{"DESKVR_VIDEO", ""}, {"DISPLAY", display}};
+    o.script = "key q\nkey y\n";
+    const e2e::RunResult r = e2e::run(e2e::program("demo/demo"), {"-x"}, o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string note = "deskvr: DISPLAY='" + display + "' " + GetParam().because;
+    EXPECT_NE(r.err.find(note), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; running headless\n"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, UnopenableDisplay,
+                         ::testing::Values(Case{"no_server", false, "cannot be opened"},
+                                           Case{"silent_server", true, "does not answer within 3 s"}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace

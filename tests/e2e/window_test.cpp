@@ -1,0 +1,443 @@
+// The programs in a real window on a virtual X server (Xvfb), driven as a
+// user drives them: xdotool types keys and clicks, xclose asks the window to
+// close as a window manager's close button does. Each program runs on a
+// pseudo-terminal of its own, so that what it prints is read there and the
+// terminal's modes can be compared afterwards.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pc/host/snapshot.h"
+#include "run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool installed(const char* tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A virtual X server on a display number of its own choosing.
+class Xvfb {
+public:
+    Xvfb()
+    {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[32] = {};
+        struct pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 20000) == 1 && read(fds[0], buf, sizeof buf - 1) > 0) display_ = std::string(":") + buf;
+        while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' ')) display_.pop_back();
+        close(fds[0]);
+    }
+    ~Xvfb()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// One program in the window, on a pseudo-terminal.
+class WindowRun {
+public:
+    WindowRun(const std::string& display, const std::vector<std::string>& args,
+              const std::vector<std::string>& extra_env, const std::string& cwd)
+        : display_(display)
+    {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+        const std::string slave = ptsname(master_);
+        const int s = open(slave.c_str(), O_RDWR | O_NOCTTY);
+        if (s >= 0) {
+            tcgetattr(s, &before_);
+            close(s);
+        }
+        fcntl(master_, F_SETFL, O_NONBLOCK);
+        // The test's own settings first: the first of two names is the one read.
+        std::vector<std::string> env = extra_env;
+        for (const char* e : {"PATH=/usr/bin:/bin", "DESKVR_VIDEO=window", "DESKVR_TIMEOUT=60", "DESKVR_GLOVE=still",
+                              "ASAN_OPTIONS=detect_leaks=0"})
+            env.push_back(e);
+        env.push_back("HOME=" + cwd);
+        env.push_back("DISPLAY=" + display);
+        pid_ = fork();
+        if (pid_ != 0) return;
+        setsid();
+        const int t = open(slave.c_str(), O_RDWR);
+        if (t < 0 || ioctl(t, TIOCSCTTY, 0) != 0) _exit(126);
+        for (int fd = 0; fd < 3; ++fd) dup2(t, fd);
+        if (t > 2) close(t);
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        std::vector<char*> argv, envp;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    ~WindowRun()
+    {
+        if (pid_ > 0 && status_ < 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) close(master_);
+    }
+
+    pid_t pid() const { return pid_; }
+    std::string seen;
+
+    // Takes what the program printed so far.
+    void drain()
+    {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(master_, buf, sizeof buf)) > 0) seen.append(buf, static_cast<size_t>(n));
+    }
+
+    // Waits until `done` holds; false after `seconds`.
+    bool until(const std::function<bool()>& done, double seconds = 30)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            drain();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        drain();
+        return done();
+    }
+    bool until_seen(const std::string& text, double seconds = 30)
+    {
+        return until([&] { return seen.find(text) != std::string::npos; }, seconds);
+    }
+
+    // The program's exit status (or 128 + signal); -1 when it has not ended
+    // within `seconds`.
+    int finish(double seconds = 30)
+    {
+        until([&] {
+            int st = 0;
+            if (waitpid(pid_, &st, WNOHANG) != pid_) return false;
+            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            return true;
+        }, seconds);
+        return status_;
+    }
+
+    // The terminal's modes now and before the program set them.
+    bool terminal_as_before() const
+    {
+        struct termios now {};
+        tcgetattr(master_, &now);
+        return now.c_lflag == before_.c_lflag && now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag &&
+               std::memcmp(now.c_cc, before_.c_cc, sizeof now.c_cc) == 0;
+    }
+
+    // xdotool on this display; its output.
+    std::string xdotool(const std::string& args) const
+    {
+        const std::string cmd = "DISPLAY=" + display_ + " xdotool " + args + " 2>/dev/null";
+        std::string out;
+        if (std::FILE* p = popen(cmd.c_str(), "r")) {
+            char buf[256];
+            while (std::fgets(buf, sizeof buf, p)) out += buf;
+            pclose(p);
+        }
+        return out;
+    }
+
+    // The program's window, once it is shown ("" when none within 30 s).
+    std::string window(const std::string& name)
+    {
+        std::string id;
+        until([&] {
+            id = xdotool("search --onlyvisible --name '^" + name + " '");
+            return !id.empty();
+        });
+        if (const size_t nl = id.find('\n'); nl != std::string::npos) id.resize(nl);
+        return id;
+    }
+    std::string geometry(const std::string& id) const
+    {
+        const std::string g = xdotool("getwindowgeometry " + id);
+        const size_t at = g.find("Geometry: ");
+        if (at == std::string::npos) return "";
+        return g.substr(at + 10, g.find('\n', at) - at - 10);
+    }
+    bool close_window(const std::string& id) const
+    {
+        const std::string cmd = "DISPLAY=" + display_ + " '" + e2e::program("tests/e2e/xclose") + "' " + id;
+        return std::system(cmd.c_str()) == 0;
+    }
+    // Screenshots until the program has drawn its first frame (more than a
+    // pointer on black); its bytes.
+    std::string first_frame(const std::string& cwd)
+    {
+        std::string bytes;
+        until([&] {
+            const std::string shot = screenshot(cwd);
+            pc::Picture p;
+            std::string error;
+            if (shot.empty() || !pc::read_png(shot, &p, &error)) return false;
+            int differing = 0;
+            for (uint8_t px : p.pixels) differing += px != p.pixels[0];
+            bytes = e2e::read_file(shot);
+            return differing > static_cast<int>(p.pixels.size() / 2);
+        });
+        return bytes;
+    }
+    // Screenshots until one differs from `before` and the next one shows
+    // the same (the program is done drawing); its path.
+    std::string changed_from(const std::string& before, const std::string& cwd)
+    {
+        std::string shot, last;
+        until([&] {
+            shot = screenshot(cwd);
+            if (shot.empty()) return false;
+            const std::string now = e2e::read_file(shot);
+            const bool settled = now != before && now == last;
+            last = now;
+            return settled;
+        }, 10);
+        return shot;
+    }
+    // The screenshot key; the file's path once the program has written it.
+    std::string screenshot(const std::string& cwd)
+    {
+        const size_t from = seen.size();
+        xdotool("key F12");
+        std::string name;
+        until([&] {
+            const size_t at = seen.find("deskvr: screenshot ", from);
+            if (at == std::string::npos) return false;
+            const size_t end = seen.find_first_of("\r\n", at);
+            if (end == std::string::npos) return false;
+            name = seen.substr(at + 19, end - at - 19);
+            return true;
+        });
+        return name.empty() ? "" : cwd + "/" + name;
+    }
+
+private:
+    std::string display_;
+    int master_ = -1;
+    pid_t pid_ = -1;
+    int status_ = -1;
+    struct termios before_ {};
+};
+
+class Window : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (installed("Xvfb") && installed("xdotool")) server_ = new Xvfb();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!server_ || server_->display().empty()) GTEST_SKIP() << "no Xvfb and xdotool (scripts/setup.sh installs them)";
+    }
+    // A copy of the sample worlds to run in.
+    static std::string worlds(const std::string& name)
+    {
+        const std::string dir = e2e::fresh_dir(name);
+        fs::copy(e2e::source_dir() + "/worlds", dir, fs::copy_options::recursive);
+        return dir;
+    }
+    static Xvfb* server_;
+};
+Xvfb* Window::server_ = nullptr;
+
+TEST_F(Window, ACloseAsksToQuitAndASecondCloseEndsTheProgram)
+{
+    const std::string dir = worlds("window-close");
+    WindowRun run(server_->display(), {e2e::program("demo/demo"), "village.fig"}, {}, dir);
+    const std::string id = run.window("demo");
+    ASSERT_FALSE(id.empty()) << run.seen;
+    run.xdotool("mousemove --window " + id + " 60 60");
+    const std::string before = run.first_frame(dir);
+    ASSERT_FALSE(before.empty()) << run.seen;
+    ASSERT_TRUE(run.close_window(id));
+    const std::string shot = run.changed_from(before, dir);
+    ASSERT_FALSE(shot.empty()) << "the close changed nothing:\n" << run.seen;
+    std::string message;
+    EXPECT_TRUE(e2e::matches_expected(shot, "window-close-asks", &message)) << message;
+    EXPECT_EQ(run.seen.find("closed again"), std::string::npos) << "one close counted twice:\n" << run.seen;
+    ASSERT_TRUE(run.close_window(id));
+    EXPECT_EQ(run.finish(), 0) << run.seen;
+    EXPECT_NE(run.seen.find("deskvr: window closed again; ending the program"), std::string::npos) << run.seen;
+    EXPECT_TRUE(run.terminal_as_before());
+}
+
+class WindowSignal : public Window, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WindowSignal, EndsAWindowedProgramWithItsTerminalRestored)
+{
+    const int sig = GetParam();
+    const std::string dir = worlds("window-signal");
+    WindowRun run(server_->display(), {e2e::program("demo/demo"), "cube.plg"}, {}, dir);
+    ASSERT_FALSE(run.window("demo").empty()) << run.seen;
+    kill(run.pid(), sig);
+    EXPECT_EQ(run.finish(5), 128 + sig) << run.seen;
+    EXPECT_TRUE(run.terminal_as_before()) << strsignal(sig);
+    EXPECT_NE(run.seen.find("Thank you"), std::string::npos) << "the exit handlers did not run:\n" << run.seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WindowSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_F(Window, HandShowsItsBannerInTheWindowAndAKeyThereStartsTheGame)
+{
+    const std::string dir = worlds("window-hand");
+    WindowRun run(server_->display(), {e2e::program("hand/hand")}, {}, dir);
+    const std::string id = run.window("hand");
+    ASSERT_FALSE(id.empty()) << run.seen;
+    ASSERT_TRUE(run.until_seen("Taste")) << run.seen;
+    const std::string banner = run.screenshot(dir);
+    ASSERT_FALSE(banner.empty()) << run.seen;
+    std::string message;
+    EXPECT_TRUE(e2e::matches_expected(banner, "window-hand-banner", &message)) << message;
+    run.xdotool("mousemove --window " + id + " 10 10 key space");
+    // In the game the picture is the 640x350 graphics page.
+    ASSERT_TRUE(run.until([&] {
+        const std::string shot = run.screenshot(dir);
+        pc::Picture p;
+        std::string error;
+        return !shot.empty() && pc::read_png(shot, &p, &error) && p.width == 640 && p.height == 350;
+    }, 20)) << run.seen;
+    run.xdotool("key x");
+    EXPECT_EQ(run.finish(), 0) << run.seen;
+}
+
+// The pause key stops the PC, clock and all: the waving glove's hand stands
+// still, the title says so, and after the key again it moves on.
+TEST_F(Window, PauseStopsThePcUntilItComesAgain)
+{
+    const std::string dir = worlds("window-pause");
+    WindowRun run(server_->display(), {e2e::program("demo/demo"), "village.fig"}, {"DESKVR_GLOVE=wave"}, dir);
+    const std::string id = run.window("demo");
+    ASSERT_FALSE(id.empty()) << run.seen;
+    run.xdotool("mousemove --window " + id + " 10 10");
+    ASSERT_FALSE(run.first_frame(dir).empty()) << run.seen;
+    run.xdotool("key Pause");
+    ASSERT_TRUE(run.until([&] { return run.xdotool("getwindowname " + id).find("paused") != std::string::npos; }, 10))
+        << run.xdotool("getwindowname " + id);
+    const std::string still = e2e::read_file(run.screenshot(dir));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(e2e::read_file(run.screenshot(dir)), still) << "the hand moved while paused";
+    run.xdotool("key Pause");
+    EXPECT_TRUE(run.until([&] { return e2e::read_file(run.screenshot(dir)) != still; }, 10))
+        << "the hand did not move on";
+    EXPECT_EQ(run.xdotool("getwindowname " + id).find("paused"), std::string::npos);
+    run.xdotool("key q key y");
+    EXPECT_EQ(run.finish(), 0) << run.seen;
+}
+
+// A press and release as quick as xdotool makes them (well under 1 ms)
+// between two reads of the mouse selects the object under the pointer.
+TEST_F(Window, AQuickClickSelectsTheObjectUnderThePointer)
+{
+    const std::string dir = worlds("window-click");
+    WindowRun run(server_->display(), {e2e::program("demo/demo"), "village.fig"}, {}, dir);
+    const std::string id = run.window("demo");
+    ASSERT_FALSE(id.empty()) << run.seen;
+    ASSERT_TRUE(run.until([&] { return run.geometry(id) == "960x720"; }, 10)) << run.geometry(id);
+    // The green ball, at (195, 140) of the picture: (585, 504) in the window.
+    run.xdotool("mousemove --window " + id + " 585 504");
+    const std::string before = run.first_frame(dir);
+    ASSERT_FALSE(before.empty()) << run.seen;
+    run.xdotool("click 1");
+    const std::string shot = run.changed_from(before, dir);
+    ASSERT_FALSE(shot.empty()) << "the click changed nothing:\n" << run.seen;
+    std::string message;
+    EXPECT_TRUE(e2e::matches_expected(shot, "window-click-selects", &message)) << message;
+    run.xdotool("key q key y");
+    EXPECT_EQ(run.finish(), 0) << run.seen;
+}
+
+struct Size {
+    const char* name;
+    const char* program;
+    const char* scale;     // DESKVR_SCALE, "" for none
+    const char* geometry;  // of the window, on the 1280x1024 desktop
+    const char* note;      // on the error stream, "" for none
+};
+
+void PrintTo(const Size& s, std::ostream* os) { *os << s.name; }
+
+class WindowSize : public Window, public ::testing::WithParamInterface<Size> {};
+
+TEST_P(WindowSize, IsAWholeFactorOfThePicturesShape)
+{
+    const Size c = GetParam();
+    const std::string dir = worlds(std::string("window-size-") + c.name);
+    std::vector<std::string> env;
+    if (*c.scale) env.push_back(std::string("DESKVR_SCALE=") + c.scale);
+    std::vector<std::string> args = {e2e::program(c.program)};
+    if (std::string(c.program) == "demo/demo") args.push_back("cube.plg");
+    WindowRun run(server_->display(), args, env, dir);
+    const std::string id = run.window(std::string(c.program).substr(0, 4));
+    ASSERT_FALSE(id.empty()) << run.seen;
+    EXPECT_TRUE(run.until([&] { return run.geometry(id) == c.geometry; }, 10)) << run.geometry(id);
+    if (*c.note) EXPECT_NE(run.seen.find(c.note), std::string::npos) << run.seen;
+    else EXPECT_EQ(run.seen.find("DESKVR_SCALE"), std::string::npos) << run.seen;
+    kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.finish(), 128 + SIGTERM);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, WindowSize,
+    ::testing::Values(Size{"demo_default", "demo/demo", "", "960x720", ""},
+                      Size{"hand_default", "hand/hand", "", "640x480", ""},
+                      Size{"hand_1", "hand/hand", "1", "640x480", ""},
+                      Size{"demo_2", "demo/demo", "2", "640x480", ""},
+                      Size{"demo_16", "demo/demo", "16", "1280x960",
+                           "deskvr: DESKVR_SCALE=16: a 5120x3840 window does not fit the 1280x1024 desktop; using 4"},
+                      Size{"hand_3", "hand/hand", "3", "1280x960",
+                           "deskvr: DESKVR_SCALE=3: a 1920x1440 window does not fit the 1280x1024 desktop; using 2"}),
+    [](const ::testing::TestParamInfo<Size>& info) { return std::string(info.param.name); });
+
+}  // namespace
