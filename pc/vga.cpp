@@ -150,7 +150,7 @@ bool Vga::set_mode(int mode, bool keep_memory)
 
 bool Vga::graphics() const { return (gc_[6] & 1) != 0; }
 
-uint8_t Vga::read(uint16_t offset)
+uint8_t Vga::read_other(uint16_t offset)
 {
     const bool chain4 = (seq_[4] & 0x08) != 0;
     const uint16_t o = chain4 ? static_cast<uint16_t>(offset & ~3u) : offset;

@@ -37,16 +37,26 @@ public:
         }
     }
 
-    uint8_t read(uint16_t offset);
+    // A read in the planar layout and read mode 0 (a filler loading its
+    // colour into the latches) inline, others out of line.
+    uint8_t read(uint16_t offset)
+    {
+        if ((seq_[4] | gc_[5]) & 0x08) return read_other(offset);
+        latch_ = mem_[offset];
+        return byte_of(latch_, gc_[4] & 3);
+    }
     // Kept inline: the fillers write every byte through here. The fast
     // paths store one word: the enabled planes' bytes replaced, the others
     // kept.
     void write(uint16_t offset, uint8_t value)
     {
         changed_ = true;
-        if (word_path()) {
-            const uint32_t src = path_ == FastPath::latches ? latch_ : value * 0x01010101u;
-            mem_[offset] = (mem_[offset] & keep_) | (src & ~keep_);
+        if (path_ == FastPath::latches) {
+            mem_[offset] = (mem_[offset] & keep_) | (latch_ & ~keep_);
+            return;
+        }
+        if (path_ == FastPath::plain) {
+            mem_[offset] = (mem_[offset] & keep_) | (value * 0x01010101u & ~keep_);
             return;
         }
         if (path_ == FastPath::logic) {
@@ -63,9 +73,8 @@ public:
     void fill(uint16_t offset, uint8_t value, uint32_t count)
     {
         changed_ = true;
-        if (word_path() && count <= 16 && count <= 65536u - offset) {
-            const uint32_t src = path_ == FastPath::latches ? latch_ : value * 0x01010101u;
-            const uint32_t keep = keep_, put = src & ~keep;
+        if (path_ == FastPath::latches && count <= 16 && count <= 65536u - offset) {
+            const uint32_t keep = keep_, put = latch_ & ~keep;
             uint32_t* const words = mem_.data() + offset;
             for (uint32_t i = 0; i < count; ++i) words[i] = (words[i] & keep) | put;
             return;
@@ -190,6 +199,7 @@ private:
         keep_ = m.keep;
         planes_enabled_ = m.planes;
     }
+    uint8_t read_other(uint16_t offset);
     struct MaskWords {
         uint32_t keep;
         uint8_t planes;
