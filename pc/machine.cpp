@@ -374,19 +374,7 @@ void Machine::mouse_service(Regs& regs)
 // ---- the programs' entry points ------------------------------------------------
 
 uint8_t in8(uint16_t port) { return Machine::get().in8(port); }
-void out8(uint16_t port, uint8_t value) { Machine::get().out8(port, value); }
 uint64_t now_ns() { return Machine::get().clock().now(); }
-void out16(uint16_t port, uint16_t value)
-{
-    Machine& m = Machine::get();
-    m.out8(port, static_cast<uint8_t>(value));
-    m.out8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
-}
-
-uint8_t vram_read(uint16_t offset) { return Machine::get().vga().read(offset); }
-void vram_write(uint16_t offset, uint8_t value) { Machine::get().vga().write(offset, value); }
-void vram_fill(uint16_t offset, uint8_t value, uint32_t count) { Machine::get().vga().fill(offset, value, count); }
-void vram_copy(uint16_t dst, uint16_t src, uint32_t count) { Machine::get().vga().copy(dst, src, count); }
 
 void cli() { Machine::get().cli(); }
 void sti() { Machine::get().sti(); }

@@ -196,3 +196,21 @@ private:
 };
 
 }  // namespace pc
+
+namespace pc {
+
+// The programs' port writes and video memory accesses, inline: the fillers
+// make one or more for every span.
+inline void out8(uint16_t port, uint8_t value) { Machine::get().out8(port, value); }
+inline void out16(uint16_t port, uint16_t value)
+{
+    Machine& m = Machine::get();
+    m.out8(port, static_cast<uint8_t>(value));
+    m.out8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+inline uint8_t vram_read(uint16_t offset) { return Machine::get().vga().read(offset); }
+inline void vram_write(uint16_t offset, uint8_t value) { Machine::get().vga().write(offset, value); }
+inline void vram_fill(uint16_t offset, uint8_t value, uint32_t count) { Machine::get().vga().fill(offset, value, count); }
+inline void vram_copy(uint16_t dst, uint16_t src, uint32_t count) { Machine::get().vga().copy(dst, src, count); }
+
+}  // namespace pc

@@ -10,22 +10,22 @@ namespace pc {
 // ---- Port I/O ---------------------------------------------------------
 // Ports without a device read 0xFF and ignore writes.
 uint8_t in8(uint16_t port);
-void out8(uint16_t port, uint8_t value);
+inline void out8(uint16_t port, uint8_t value);
 // Low byte to port, high byte to port + 1 (the usual index/data pair write).
-void out16(uint16_t port, uint16_t value);
+inline void out16(uint16_t port, uint16_t value);
 
 // ---- Video memory: the 64 KB window at segment A000h --------------------
 // Reads load the VGA latches; writes go through the map mask, write mode
 // and bit mask, as on the real adapter.
-uint8_t vram_read(uint16_t offset);
-void vram_write(uint16_t offset, uint8_t value);
+inline uint8_t vram_read(uint16_t offset);
+inline void vram_write(uint16_t offset, uint8_t value);
 // A string store (rep stosb): count writes of value from offset upwards,
 // wrapping inside the 64 KB window.
-void vram_fill(uint16_t offset, uint8_t value, uint32_t count);
+inline void vram_fill(uint16_t offset, uint8_t value, uint32_t count);
 // A string move (rep movsb): count bytes from src upwards to dst upwards,
 // each read (loading the latches) and then written, wrapping inside the
 // window. In write mode 1 that copies all four planes at once.
-void vram_copy(uint16_t dst, uint16_t src, uint32_t count);
+inline void vram_copy(uint16_t dst, uint16_t src, uint32_t count);
 
 // ---- Interrupts ----------------------------------------------------------
 // Clearing the flag keeps every interrupt handler out until sti(); a second
@@ -73,3 +73,7 @@ uint32_t bios_ticks();
 void delay_ms(unsigned ms);
 
 }  // namespace pc
+
+// The drawing entry points above are inline, defined with the machine they
+// reach, so that a store or a port write costs no call.
+#include "pc/machine.h"

@@ -112,7 +112,7 @@ Vga::Vga(const Timeline& clock) : clock_(clock) { set_mode(0x03, false); }
 
 bool Vga::set_mode(int mode, bool keep_memory)
 {
-    ++changes_;
+    changed_ = true;
     const ModeRegs* regs = nullptr;
     for (const ModeRegs& m : mode_table)
         if (m.mode == mode) regs = &m;
@@ -150,7 +150,7 @@ bool Vga::set_mode(int mode, bool keep_memory)
 
 bool Vga::graphics() const { return (gc_[6] & 1) != 0; }
 
-uint8_t Vga::read(uint16_t offset)
+uint8_t Vga::read_other(uint16_t offset)
 {
     const bool chain4 = (seq_[4] & 0x08) != 0;
     const uint16_t o = chain4 ? static_cast<uint16_t>(offset & ~3u) : offset;
@@ -171,7 +171,7 @@ uint8_t Vga::read(uint16_t offset)
 
 void Vga::write_general(uint16_t offset, uint8_t value)
 {
-    ++changes_;
+    changed_ = true;
     if (seq_[4] & 0x08) {
         const int p = offset & 3;
         write_planes(static_cast<uint16_t>(offset & ~3u), value,
@@ -211,7 +211,7 @@ void Vga::fill_block(uint16_t offset, uint8_t value, uint32_t count)
 
 void Vga::copy(uint16_t dst, uint16_t src, uint32_t count)
 {
-    ++changes_;
+    changed_ = true;
     const bool wraps = count > 65536u - dst || count > 65536u - src;
     // Forward overlap (the destination starts inside the source) repeats
     // what was just written, byte by byte, as the string move does.
@@ -332,7 +332,7 @@ uint8_t Vga::in(uint16_t port)
 
 void Vga::out_other(uint16_t port, uint8_t value)
 {
-    ++changes_;
+    changed_ = true;
     switch (port) {
     case 0x3C0:
         if (!attr_flipflop_) attr_index_ = value;
@@ -370,7 +370,7 @@ void Vga::out_other(uint16_t port, uint8_t value)
 
 void Vga::set_dac(int index, uint8_t r, uint8_t g, uint8_t b)
 {
-    ++changes_;
+    changed_ = true;
     index &= 0xFF;
     dac_[index * 3] = r & 0x3F;
     dac_[index * 3 + 1] = g & 0x3F;

@@ -37,16 +37,26 @@ public:
         }
     }
 
-    uint8_t read(uint16_t offset);
+    // A read in the planar layout and read mode 0 (a filler loading its
+    // colour into the latches) inline, others out of line.
+    uint8_t read(uint16_t offset)
+    {
+        if ((seq_[4] | gc_[5]) & 0x08) return read_other(offset);
+        latch_ = mem_[offset];
+        return byte_of(latch_, gc_[4] & 3);
+    }
     // Kept inline: the fillers write every byte through here. The fast
     // paths store one word: the enabled planes' bytes replaced, the others
     // kept.
     void write(uint16_t offset, uint8_t value)
     {
-        ++changes_;
-        if (word_path()) {
-            const uint32_t src = path_ == FastPath::latches ? latch_ : value * 0x01010101u;
-            mem_[offset] = (mem_[offset] & keep_) | (src & ~keep_);
+        changed_ = true;
+        if (path_ == FastPath::latches) {
+            mem_[offset] = (mem_[offset] & keep_) | (latch_ & ~keep_);
+            return;
+        }
+        if (path_ == FastPath::plain) {
+            mem_[offset] = (mem_[offset] & keep_) | (value * 0x01010101u & ~keep_);
             return;
         }
         if (path_ == FastPath::logic) {
@@ -62,10 +72,9 @@ public:
     // offset.
     void fill(uint16_t offset, uint8_t value, uint32_t count)
     {
-        ++changes_;
-        if (word_path() && count <= 16 && count <= 65536u - offset) {
-            const uint32_t src = path_ == FastPath::latches ? latch_ : value * 0x01010101u;
-            const uint32_t keep = keep_, put = src & ~keep;
+        changed_ = true;
+        if (path_ == FastPath::latches && count <= 16 && count <= 65536u - offset) {
+            const uint32_t keep = keep_, put = latch_ & ~keep;
             uint32_t* const words = mem_.data() + offset;
             for (uint32_t i = 0; i < count; ++i) words[i] = (words[i] & keep) | put;
             return;
@@ -106,10 +115,19 @@ public:
     // The same into a picture kept by the caller, whose buffer is reused.
     void picture_into(Picture* out, bool next_frame = false) const;
 
-    // Grows with every write that may change what the monitor shows (video
+    // Grows after every write that may change what the monitor shows (video
     // memory, the DAC, the display registers, a mode set), so that a window
-    // presents only when something changed.
-    uint64_t changes() const { return changes_; }
+    // presents only when something changed. A write only sets a flag, which
+    // the next look turns into a step of the count: stores do not wait on
+    // one another's count.
+    uint64_t changes() const
+    {
+        if (changed_) {
+            ++changes_;
+            changed_ = false;
+        }
+        return changes_;
+    }
     // The time of the next edge of the retrace signal after t.
     static uint64_t next_retrace_edge(uint64_t t_ns)
     {
@@ -181,6 +199,7 @@ private:
         keep_ = m.keep;
         planes_enabled_ = m.planes;
     }
+    uint8_t read_other(uint16_t offset);
     struct MaskWords {
         uint32_t keep;
         uint8_t planes;
@@ -198,7 +217,8 @@ private:
     static uint8_t byte_of(uint32_t word, int p) { return static_cast<uint8_t>(word >> (8 * (p & 3))); }
     FastPath path_ = FastPath::none;
     const Timeline& clock_;
-    uint64_t changes_ = 0;
+    mutable uint64_t changes_ = 0;
+    mutable bool changed_ = false;
     uint32_t keep_ = 0;
     uint8_t planes_enabled_ = 0;
     bool counting_ = false;

@@ -4,16 +4,55 @@
 
 using namespace fill;
 
+namespace {
+
+// One side of the outline walked down from the top vertex, forwards through
+// the points (the left side) or backwards (the right side), over at most
+// count edges: the walk of next_edge() on a chain, without copying the chain.
+template <bool Forwards>
+struct Side {
+    const int* points;
+    int count;
+    int at;     // the point the side has reached
+    int edges;  // edges passed so far
+
+    // Moves to the next edge going down, passing over horizontal ones. False
+    // when the side turns upwards or has gone round the whole outline.
+    bool next(EDGE* e)
+    {
+        for (; edges < count; ++edges) {
+            int to;
+            if constexpr (Forwards) to = at + 1 == count ? 0 : at + 1;
+            else to = at == 0 ? count - 1 : at - 1;
+            const VTX a{points[2 * at], points[2 * at + 1]}, b{points[2 * to], points[2 * to + 1]};
+            const int dy = b.y - a.y;
+            if (dy < 0) return false;
+            at = to;
+            if (dy > 0) {
+                *e = make_edge(a, b, Forwards);
+                ++edges;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
 void fastpoly(int count, const int* points)
 {
     if (count < 1 || count > max_poly_points) return;
-    Chain fwd, bwd;  // outline_chains fills what is used
-    outline_chains(count, points, &fwd, &bwd);
+    // The top vertex: the last one with the smallest row.
+    int top = 0;
+    for (int i = 1; i < count; ++i)
+        if (points[2 * i + 1] <= points[2 * top + 1]) top = i;
+    Side<true> fwd{points, count, top, 0};
+    Side<false> bwd{points, count, top, 0};
 
     EDGE l{}, r{};
-    int li = 0, ri = 0;
-    if (!next_edge(fwd.data(), count, &li, &l, true) || !next_edge(bwd.data(), count, &ri, &r, false)) return;
-    int y = fwd[0].y;
+    if (!fwd.next(&l) || !bwd.next(&r)) return;
+    int y = points[2 * top + 1];
     SpanRows rows;
     for (;;) {
         const int end = l.yb < r.yb ? l.yb : r.yb;
@@ -21,9 +60,7 @@ void fastpoly(int count, const int* points)
             rows.add_rows(y, end, &l, &r);
             y = end;
         }
-        if ((l.yb == y && !next_edge(fwd.data(), count, &li, &l, true)) ||
-            (r.yb == y && !next_edge(bwd.data(), count, &ri, &r, false)))
-            break;
+        if ((l.yb == y && !fwd.next(&l)) || (r.yb == y && !bwd.next(&r))) break;
     }
     rows.write();
 }

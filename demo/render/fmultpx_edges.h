@@ -125,17 +125,28 @@ public:
     // pieces themselves.
     void add_rows(int y, int end, EDGE* l, EDGE* r)
     {
-        int n_whole = n_whole_, n_left = n_left_, n_right = n_right_, rows = rows_;
-        uint32_t lpos = l->pos, rpos = r->pos;
         const uint32_t lslope = l->slope, rslope = r->slope;
-        for (; y < end; ++y, lpos += lslope, rpos += rslope) {
-            if (y < 0 || y > 199) continue;
+        uint32_t lpos = l->pos, rpos = r->pos;
+        // The edges leave the rows at their ends whether or not the rows are
+        // on the screen; positions wrap as they would row by row.
+        const uint32_t all = static_cast<uint32_t>(end) - static_cast<uint32_t>(y);
+        l->pos = lpos + lslope * all;
+        r->pos = rpos + rslope * all;
+        if (y < 0) {
+            const uint32_t skip = 0u - static_cast<uint32_t>(y);
+            lpos += lslope * skip;
+            rpos += rslope * skip;
+            y = 0;
+        }
+        if (end > 200) end = 200;
+        int n_whole = n_whole_, n_left = n_left_, n_right = n_right_;
+        uint16_t offset = static_cast<uint16_t>(row_bytes * y + dpaddr);
+        for (; y < end; ++y, lpos += lslope, rpos += rslope, offset = static_cast<uint16_t>(offset + row_bytes)) {
             int xl = column(lpos), xr = column(rpos);
             if (xl < 0) xl = 0;
             if (xr > 319) xr = 319;
+            if (xr < xl) continue;
             const int bl = xl >> 2, br = xr >> 2;
-            if (xr < xl || br < bl) continue;
-            const uint16_t offset = static_cast<uint16_t>(row_bytes * y + dpaddr);
             // A row within one byte is written with the left ends (or with
             // the whole bytes when it covers its byte).
             const bool single = br == bl;
@@ -148,19 +159,15 @@ public:
             n_left += left != 0x0F;
             right_[n_right] = {static_cast<uint16_t>(offset + br), static_cast<uint16_t>(right)};
             n_right += right != 0x0F;
-            ++rows;
         }
-        l->pos = lpos;
-        r->pos = rpos;
         n_whole_ = n_whole;
         n_left_ = n_left;
         n_right_ = n_right;
-        rows_ = rows;
     }
 
     void write()
     {
-        if (!rows_) return;
+        if (!n_whole_ && !n_left_ && !n_right_) return;
         int mask = -1;
         auto set = [&mask](int m) {
             if (m == mask) return;
@@ -177,7 +184,7 @@ public:
             set(right_[i].mask);
             pc::vram_write(right_[i].offset, 0);
         }
-        n_whole_ = n_left_ = n_right_ = rows_ = 0;
+        n_whole_ = n_left_ = n_right_ = 0;
     }
 
 private:
@@ -190,7 +197,7 @@ private:
     };
     std::array<Run, 200> whole_;
     std::array<End, 200> left_, right_;
-    int n_whole_ = 0, n_left_ = 0, n_right_ = 0, rows_ = 0;
+    int n_whole_ = 0, n_left_ = 0, n_right_ = 0;
 };
 
 // Moves a chain to its next edge going down, from vertex i of its list on;

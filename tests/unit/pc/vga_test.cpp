@@ -345,6 +345,39 @@ TEST(Vga, FastPathsStoreWhatTheGeneralPathStores)
     }
 }
 
+// What the window looks at to present only a changed picture: the count
+// moves after each kind of write that may change the picture, once however
+// many writes came, and stays put across looks, reads and other ports.
+TEST(Vga, ChangeCountMovesAfterWritesAndOnlyThen)
+{
+    unchained_mode();
+    struct Case {
+        const char* what;
+        void (*write)();
+    };
+    const Case cases[] = {
+        {"store", [] { pc::vram_write(10, 1); }},
+        {"string store", [] { pc::vram_fill(20, 2, 5); }},
+        {"string move", [] { pc::vram_copy(40, 20, 5); }},
+        {"many stores", [] { for (uint16_t o = 0; o < 100; ++o) pc::vram_write(o, 3); }},
+        {"palette entry", [] { pc::bios_set_dac(5, 1, 2, 3); }},
+        {"display start", [] { set_start(0x4000); }},
+        {"mode set", [] { pc::bios_set_mode(0x13); }},
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = vga().changes();
+        EXPECT_EQ(vga().changes(), before) << c.what << ": a second look";
+        (void)pc::vram_read(10);
+        (void)pc::in8(0x3C5);
+        pc::out8(0x2A0, 1);
+        EXPECT_EQ(vga().changes(), before) << c.what << ": reads and other ports";
+        c.write();
+        const uint64_t after = vga().changes();
+        EXPECT_GT(after, before) << c.what;
+        EXPECT_EQ(vga().changes(), after) << c.what << ": a look after it";
+    }
+}
+
 TEST(Vga, UnknownPortsReadFFAndIgnoreWrites)
 {
     pc::out8(0x2A0, 5);
