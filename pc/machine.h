@@ -182,7 +182,7 @@ private:
     std::array<IoDevice*, 0x400> ports_{};
     std::array<Handler, 256> vectors_{};
 
-    bool cleared_ = false;     // the program cleared the interrupf flag
+    bool cleared_ = false;     // the program cleared the interrupt flag
     bool in_handler_ = false;  // an interrupt handler runs
     uint64_t host_base_ = 0;
     uint64_t last_poll_ = 0;
