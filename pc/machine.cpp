@@ -158,16 +158,6 @@ void Machine::bus_wait()
     if (due > platform_->host_ns() + real_lead_ns) platform_->wait(due);
 }
 
-uint8_t Machine::retrace_status()
-{
-    const uint8_t v = vga_.in(0x3DA);
-    // Waiting for the retrace to begin or end: nothing changes before the
-    // next edge of the signal.
-    if (v == last_retrace_) poll_idle(Vga::next_retrace_edge(clock_.now()));
-    last_retrace_ = v;
-    return v;
-}
-
 void Machine::retrace_start(void* self, uint64_t at)
 {
     Machine& m = *static_cast<Machine*>(self);

@@ -52,15 +52,15 @@ public:
         touch(port);
         IoDevice* d = ports_[port];
         if (d == &vga_) {
-            if (port == 0x3DA) return retrace_status();
+            if (port == 0x3DA) return status_read(port, vga_.in(port), vga_.status_changes_at(port, clock_.now()));
             return vga_.Vga::in(port);
         }
         if (!d) return 0xFF;
         if (d == &pit_ && clock_.pace() == Timeline::Pace::real) bus_wait();
         const uint8_t v = d->in(port);
         after_device_access();
-        if ((port & 7) == Uart::lsr && (d == &com_[0] || d == &com_[1])) line_status_poll(d == &com_[1], v);
-        return v;
+        const uint64_t changes_at = d->status_changes_at(port, clock_.now());
+        return changes_at == IoDevice::not_a_status ? v : status_read(port, v, changes_at);
     }
     void out8(uint16_t port, uint8_t value)
     {
@@ -150,13 +150,12 @@ private:
     void run_events_until(uint64_t t);
     void deliver_interrupts();
     void bus_wait();
-    uint8_t retrace_status();
-    // A line status read that found what the last one found: the status
-    // changes only when a byte is done on the wire, an event.
-    void line_status_poll(int port, uint8_t value)
+    // A status register read: the same value as at the last read is a poll.
+    uint8_t status_read(uint16_t port, uint8_t value, uint64_t changes_at)
     {
-        if (value == last_line_status_[port]) poll_idle();
-        last_line_status_[port] = value;
+        if (value == last_status_[port]) poll_idle(changes_at);
+        last_status_[port] = value;
+        return value;
     }
     static void retrace_start(void* self, uint64_t at);
 
@@ -186,8 +185,11 @@ private:
     bool in_handler_ = false;  // an interrupt handler runs
     uint64_t host_base_ = 0;
     uint64_t last_poll_ = 0;
-    uint8_t last_retrace_ = 0xFF;
-    std::array<uint8_t, 2> last_line_status_{0xFF, 0xFF};
+    std::array<int16_t, 0x400> last_status_ = [] {
+        std::array<int16_t, 0x400> a{};
+        a.fill(-1);  // nothing read yet
+        return a;
+    }();
 
     uint32_t ticks_ = 0;
     int video_mode_ = 3;

@@ -44,6 +44,11 @@ public:
 
     uint8_t in(uint16_t port) override;
     void out(uint16_t port, uint8_t value) override;
+    // The line status changes only when a byte is done on the wire.
+    uint64_t status_changes_at(uint16_t port, uint64_t) const override
+    {
+        return ((port - base_) & 7) == lsr ? changes_by_events : not_a_status;
+    }
 
     // Puts a line on the port in place of the one there (null: nothing
     // attached). The old line is stopped and released.

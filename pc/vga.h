@@ -128,6 +128,11 @@ public:
         }
         return changes_;
     }
+    // Input status 1 changes by itself at the next edge of the retrace.
+    uint64_t status_changes_at(uint16_t port, uint64_t now) const override
+    {
+        return port == 0x3DA ? next_retrace_edge(now) : not_a_status;
+    }
     // The time of the next edge of the retrace signal after t.
     static uint64_t next_retrace_edge(uint64_t t_ns)
     {
