@@ -89,7 +89,7 @@ struct Host::Impl {
     std::vector<struct pollfd> fds;
     std::vector<FdLine*> fd_lines;
 
-    Impl(Machine& m, const Settings& s) : machine(m), settings(s), screen(s.stereo) {}
+    Impl(Machine& m, const Settings& s) : machine(m), settings(s), screen(s.stereo, m.com(0), m.com(1)) {}
 
     // Everything the host's sources have, without waiting. The window
     // system is asked when its descriptor said so (`window_ready`), after a

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <strings.h>
 
-#include "pc/clock.h"
 #include "pc/host/display.h"
 #include "pc/host/snapshot.h"
 #include "pc/uart.h"
@@ -143,22 +142,25 @@ void StereoComposer::compose(bool mirrored)
     }
 }
 
+Eye StereoScreen::glasses() const
+{
+    Eye eye = Eye::none;
+    for (int i = 0; i < 2 && eye == Eye::none; ++i) eye = glasses_eye(ports_[i]->modem_control());
+    return eye;
+}
+
 bool StereoScreen::in_stereo() const
 {
     if (composer_.composing()) return true;
     if (mode_ == Settings::Stereo::alternate) return false;
-    if (stereo_viewer() == StereoViewer::mirror) return true;
-    for (int i = 0; i < 2; ++i)
-        if (glasses_eye(com_port(i).modem_control()) != Eye::none) return true;
-    return false;
+    return stereo_viewer() == StereoViewer::mirror || glasses() != Eye::none;
 }
 
 void StereoScreen::retrace(const Vga& vga, Display* display)
 {
     // The glasses' line first: a page switched after this reading is seen
     // below as a display start not yet taken, and the frame waits.
-    Eye eye = Eye::none;
-    for (int i = 0; i < 2 && eye == Eye::none; ++i) eye = glasses_eye(com_port(i).modem_control());
+    const Eye eye = glasses();
     const StereoViewer viewer = stereo_viewer();
     const bool stereo =
         mode_ != Settings::Stereo::alternate && (eye != Eye::none || viewer == StereoViewer::mirror);
@@ -167,12 +169,12 @@ void StereoScreen::retrace(const Vga& vga, Display* display)
         if (composer_.composing()) composer_.reset();
         return;
     }
-    const uint64_t frame = Vga::frame_at(now_ns());
     vga.picture_into(&shown_);
     bool changed = false;
     if (stereo) {
-        const bool settled = vga.start_register() == vga.shown_start() && Vga::frame_at(now_ns()) == frame;
-        if (settled) changed = composer_.retrace(shown_, eye, viewer);
+        // A display start written but not yet taken by the monitor: the
+        // page and the glasses' line do not belong together this frame.
+        if (vga.start_register() == vga.shown_start()) changed = composer_.retrace(shown_, eye, viewer);
     } else if (composer_.composing()) {
         composer_.reset();
     }

@@ -16,6 +16,7 @@
 namespace pc {
 
 class Display;
+class Uart;
 class Vga;
 
 enum class Eye { none, left, right };
@@ -60,7 +61,11 @@ private:
 // the result in the window (when there is one).
 class StereoScreen {
 public:
-    explicit StereoScreen(Settings::Stereo mode) : mode_(mode), composer_(mode) {}
+    // The glasses may hang on either serial port.
+    StereoScreen(Settings::Stereo mode, const Uart& com1, const Uart& com2)
+        : mode_(mode), ports_{&com1, &com2}, composer_(mode)
+    {
+    }
 
     // Once per retrace the host sees, with or without a window.
     void retrace(const Vga& vga, Display* display);
@@ -73,7 +78,11 @@ public:
     const StereoComposer& composer() const { return composer_; }
 
 private:
+    // The eye the glasses on either port let through now.
+    Eye glasses() const;
+
     Settings::Stereo mode_;
+    const Uart* ports_[2];
     Picture shown_;  // the monitor's picture, its buffer reused each frame
     StereoComposer composer_;
 };

@@ -195,7 +195,7 @@ TEST(StereoScreen, TheGlassesLineGoesWithThePageTheMonitorShows)
 {
     pc::bios_set_mode(0x13);
     pc::Vga& vga = pc::Machine::get().vga();
-    pc::StereoScreen screen(Mode::sbs);
+    pc::StereoScreen screen(Mode::sbs, pc::com_port(0), pc::com_port(1));
     pc::out8(0x2FC, 3);  // glasses on COM2: the left eye
     set_start(0);
     wait_for_retrace();
@@ -205,13 +205,10 @@ TEST(StereoScreen, TheGlassesLineGoesWithThePageTheMonitorShows)
 
     // The switch to the right eye: line and page change together, but the
     // page shows only from the next retrace, so this frame is left out.
-    const uint64_t frame = pc::Vga::frame_at(pc::now_ns());
     pc::out8(0x2FC, 1);
     set_start(16000);
     screen.retrace(vga, nullptr);
-    if (pc::Vga::frame_at(pc::now_ns()) == frame) {
-        EXPECT_FALSE(screen.composer().seen(pc::Eye::right));
-    }
+    EXPECT_FALSE(screen.composer().seen(pc::Eye::right));
     wait_for_retrace();
     screen.retrace(vga, nullptr);
     EXPECT_TRUE(screen.composer().seen(pc::Eye::right));
