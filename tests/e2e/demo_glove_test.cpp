@@ -24,7 +24,6 @@
 
 #include "run.h"
 
-extern char** environ;
 
 namespace {
 
@@ -83,11 +82,7 @@ class PtyDemo {
 public:
     PtyDemo(const std::string& dir, const std::string& script)
     {
-        std::map<std::string, std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const char* eq = std::strchr(*e, '=');
-            if (eq) env[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
-        }
+        std::map<std::string, std::string> env = e2e::environment();
         for (const char* k : {"DESKVR_GLOVE", "DESKVR_COM2", "DISPLAY", "WAYLAND_DISPLAY"}) env.erase(k);
         e2e::write_file(dir + "/script.txt", script);
         env["DESKVR_SCRIPT"] = dir + "/script.txt";

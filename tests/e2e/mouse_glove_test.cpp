@@ -24,7 +24,6 @@
 #include "pc/host/snapshot.h"
 #include "run.h"
 
-extern char** environ;
 
 namespace {
 
@@ -118,44 +117,10 @@ std::pair<double, double> where_changed(const pc::Picture& in, const pc::Picture
     return n ? std::pair{sx / n, sy / n} : std::pair{-1.0, -1.0};
 }
 
-class XServer {
-public:
-    XServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        std::string path = shell("command -v Xvfb");
-        path = path.substr(0, path.find('\n'));
-        pid_ = spawn({path, "-displayfd",
-                      std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                     {{"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin"}}, "", -1);
-        close(fds[1]);
-        // The server writes its display number when it is ready.
-        char buf[32] = {};
-        ssize_t n = 0, got = 0;
-        while (got < static_cast<ssize_t>(sizeof buf) - 1 && (n = read(fds[0], buf + got, 1)) == 1 && buf[got] != '\n')
-            ++got;
-        close(fds[0]);
-        if (got > 0) display_ = ":" + std::string(buf, static_cast<size_t>(got));
-    }
-    ~XServer()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
 {
     if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "needs SDL2, Xvfb and xdotool";
-    XServer x;
+    e2e::VirtualX x("1024x768x24");
     ASSERT_FALSE(x.display().empty()) << "the virtual X server did not start";
     const std::string xdo = "env DISPLAY=" + x.display() + " xdotool ";
 
@@ -165,11 +130,7 @@ TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
     e2e::write_file(dir + "/script.txt",
                     "wait 2000\nsnap a.png\nwait 3000\nsnap b.png\nwait 3000\nsnap c.png\nwait 3000\nsnap d.png\n"
                     "key q\nkey y\n");
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const char* eq = std::strchr(*e, '=');
-        if (eq) env[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
-    }
+    std::map<std::string, std::string> env = e2e::environment();
     for (const char* k : {"DESKVR_COM2", "DESKVR_CLOCK", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) env.erase(k);
     env["DISPLAY"] = x.display();
     env["DESKVR_VIDEO"] = "window";
@@ -240,17 +201,13 @@ TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
 TEST(PadGloveInAWindow, TheHandMovesAndTheFistCloses)
 {
     if (!have("Xvfb")) GTEST_SKIP() << "needs SDL2 and Xvfb";
-    XServer x;
+    e2e::VirtualX x("1024x768x24");
     ASSERT_FALSE(x.display().empty()) << "the virtual X server did not start";
     const std::string dir = e2e::fresh_dir("hand-pad-window");
     e2e::write_file(dir + "/script.txt",
                     "key Space\npad attach\nwait 500\nsnap rest.png\npad leftx 32767\nwait 400\npad leftx 0\n"
                     "wait 300\nsnap moved.png\npad a 1\nwait 300\nsnap fist.png\nkey q\n");
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const char* eq = std::strchr(*e, '=');
-        if (eq) env[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
-    }
+    std::map<std::string, std::string> env = e2e::environment();
     for (const char* k : {"DESKVR_COM2", "DESKVR_CLOCK", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) env.erase(k);
     env["DISPLAY"] = x.display();
     env["DESKVR_VIDEO"] = "window";

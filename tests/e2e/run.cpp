@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,14 +50,52 @@ void write_file(const std::string& path, const std::string& text)
     out << text;
 }
 
-RunResult run(const std::string& prog, const std::vector<std::string>& args, const RunOptions& o)
+std::map<std::string, std::string> environment()
 {
-    const std::string cwd = o.cwd.empty() ? fresh_dir("run") : o.cwd;
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
         const char* eq = std::strchr(*e, '=');
         if (eq) env[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
     }
+    return env;
+}
+
+VirtualX::VirtualX(const std::string& screen)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(fds[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    // The server writes its display number when it is ready.
+    char buf[32] = {};
+    struct pollfd p{fds[0], POLLIN, 0};
+    if (pid_ > 0 && poll(&p, 1, 20000) == 1 && read(fds[0], buf, sizeof buf - 1) > 0) display_ = std::string(":") + buf;
+    while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' ')) display_.pop_back();
+    close(fds[0]);
+}
+
+VirtualX::~VirtualX()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+RunResult run(const std::string& prog, const std::vector<std::string>& args, const RunOptions& o)
+{
+    const std::string cwd = o.cwd.empty() ? fresh_dir("run") : o.cwd;
+    std::map<std::string, std::string> env = environment();
     for (const char* k : {"DESKVR_SCRIPT", "DESKVR_GLOVE", "DESKVR_COM2", "DESKVR_SCALE", "DISPLAY", "WAYLAND_DISPLAY"})
         env.erase(k);
     env["DESKVR_VIDEO"] = "headless";

@@ -2,6 +2,7 @@
 // script, and compares their snapshots with reviewed expected pictures.
 #pragma once
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,25 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
 // for review and the comparison fails; on a mismatch the actual picture is
 // written beside it as <name>-actual.png. `message` says what happened.
 bool matches_expected(const std::string& snapshot_png, const std::string& name, std::string* message);
+
+// This process's environment, name to value: the start of a child's.
+std::map<std::string, std::string> environment();
+
+// A virtual X server (Xvfb) on a display number of its own choosing, for
+// the window tests; display() is empty when it did not start. It ends with
+// the object.
+class VirtualX {
+public:
+    explicit VirtualX(const std::string& screen = "1280x1024x24");
+    ~VirtualX();
+    VirtualX(const VirtualX&) = delete;
+    VirtualX& operator=(const VirtualX&) = delete;
+    const std::string& display() const { return display_; }
+
+private:
+    int pid_ = -1;
+    std::string display_;
+};
 
 // Reads a file whole (empty when it cannot be read).
 std::string read_file(const std::string& path);

@@ -35,45 +35,6 @@ bool installed(const char* tool)
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A virtual X server on a display number of its own choosing.
-class Xvfb {
-public:
-    Xvfb()
-    {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[32] = {};
-        struct pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 20000) == 1 && read(fds[0], buf, sizeof buf - 1) > 0) display_ = std::string(":") + buf;
-        while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' ')) display_.pop_back();
-        close(fds[0]);
-    }
-    ~Xvfb()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 // One program in the window, on a pseudo-terminal.
 class WindowRun {
 public:
@@ -269,7 +230,7 @@ class Window : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (installed("Xvfb") && installed("xdotool")) server_ = new Xvfb();
+        if (installed("Xvfb") && installed("xdotool")) server_ = new e2e::VirtualX();
     }
     static void TearDownTestSuite()
     {
@@ -287,9 +248,9 @@ protected:
         fs::copy(e2e::source_dir() + "/worlds", dir, fs::copy_options::recursive);
         return dir;
     }
-    static Xvfb* server_;
+    static e2e::VirtualX* server_;
 };
-Xvfb* Window::server_ = nullptr;
+e2e::VirtualX* Window::server_ = nullptr;
 
 TEST_F(Window, ACloseAsksToQuitAndASecondCloseEndsTheProgram)
 {

@@ -16,6 +16,7 @@
 #include "pc/host/glove_input.h"
 #include "pc/host/serial_serbox.h"
 #include "pc/machine.h"
+#include "tests/lpt_glove.h"
 #include "pc/pc.h"
 #include "pc/power_glove.h"
 
@@ -261,24 +262,6 @@ TEST_F(VirtualPadGlove, MovesTheGloveInTheBoxsPackets)
     pc::com_port(0).connect(nullptr);
 }
 
-// One byte off the simulated Power Glove, bit by bit: a latch pulse, then
-// the data line (status bit 0x10) before each clock pulse.
-uint8_t glove_byte()
-{
-    auto out = [](uint8_t v) { pc::out8(0x378, v); };
-    out(1);
-    out(3);
-    out(1);
-    uint8_t b = 0;
-    for (int i = 0; i < 8; ++i) {
-        if (pc::in8(0x379) & 0x10) b = static_cast<uint8_t>(b | (0x80 >> i));
-        if (i < 7) {
-            out(0);
-            out(1);
-        }
-    }
-    return b;
-}
 
 void glove_mode()
 {
@@ -299,17 +282,7 @@ TEST_F(VirtualPadGlove, MovesTheGloveOnTheParallelPortsDataLine)
 {
     pc::GloveSim glove = sim;
     pc::Machine::get().lpt1().attach(std::make_unique<pc::PowerGlove>(
-        [glove] {
-            const pc::GloveSample s = glove.sample(clock().now());
-            pc::GloveBytes b;
-            b.x = static_cast<int8_t>(s.x);
-            b.y = static_cast<int8_t>(s.y);
-            b.z = static_cast<int8_t>(s.z);
-            b.rot = static_cast<uint8_t>(s.rot);
-            b.fingers = static_cast<uint8_t>(s.fingers);
-            b.keys = static_cast<uint8_t>(s.keys);
-            return b;
-        },
+        [glove] { return pc::glove_bytes(glove.sample(clock().now())); },
         [] { return clock().now(); }));
     glove_mode();
     attach();
@@ -317,9 +290,9 @@ TEST_F(VirtualPadGlove, MovesTheGloveOnTheParallelPortsDataLine)
     pc::delay_ms(500);
     set({{"leftx", 0}, {"righty", 0}, {"rightx", 0}});
     pc::delay_ms(pc::PowerGlove::sample_ns / ms + 1);  // a new sample of the glove's own clock
-    ASSERT_EQ(glove_byte(), 0xA0);
+    ASSERT_EQ(test_lpt_glove::read_byte(), 0xA0);
     std::vector<int> bytes;
-    for (int i = 0; i < 8; ++i) bytes.push_back(glove_byte());
+    for (int i = 0; i < 8; ++i) bytes.push_back(test_lpt_glove::read_byte());
     // x y z rot fingers keys gstat1 gstat2
     const std::vector<int> expect = {static_cast<uint8_t>(-50), 0, 30, 3, 0x3F, 12, 0x00, 0x3F};
     EXPECT_EQ(bytes, expect);

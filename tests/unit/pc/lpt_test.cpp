@@ -3,6 +3,7 @@
 
 #include "pc/host/lpt_ppdev.h"
 #include "pc/machine.h"
+#include "tests/lpt_glove.h"
 #include "pc/pc.h"
 #include "pc/power_glove.h"
 
@@ -33,21 +34,7 @@ struct PowerGloveTest : ::testing::Test {
 
     static void out(uint8_t v) { pc::out8(0x378, v); }
 
-    static uint8_t read_byte()
-    {
-        out(1);
-        out(3);
-        out(1);
-        uint8_t b = 0;
-        for (int i = 0; i < 8; ++i) {
-            if (pc::in8(0x379) & 0x10) b = static_cast<uint8_t>(b | (0x80 >> i));
-            if (i < 7) {
-                out(0);
-                out(1);
-            }
-        }
-        return b;
-    }
+    static uint8_t read_byte() { return test_lpt_glove::read_byte(); }
 
     static void send_byte(uint8_t v)
     {
