@@ -120,11 +120,16 @@ void Machine::idle_until(uint64_t deadline)
     if (down_) return;
     const uint64_t next = std::min(deadline, clock_.next_due());
     if (next <= clock_.now()) return;
+    // In the real pace, whether `next` is close enough that the clock may
+    // run ahead to it.
+    const auto within_lead = [&] {
+        return next != Timeline::never && host_time_of(next) <= platform_->host_ns() + real_lead_ns;
+    };
     if (clock_.pace() == Timeline::Pace::virtual_time) {
         platform_->poll();
         if (next == Timeline::never) platform_->wait(Platform::never);
         else clock_.charge(next - clock_.now());
-    } else if (next != Timeline::never && host_time_of(next) <= platform_->host_ns() + real_lead_ns) {
+    } else if (within_lead()) {
         platform_->poll();
         clock_.charge(next - clock_.now());
     } else {
@@ -133,8 +138,7 @@ void Machine::idle_until(uint64_t deadline)
         platform_->wait(next == Timeline::never ? Platform::never : host_time_of(next));
         sync_real();
         // Woken by the deadline rather than by input: the time has come.
-        if (next != Timeline::never && clock_.now() < next && host_time_of(next) <= platform_->host_ns() + real_lead_ns)
-            clock_.charge(next - clock_.now());
+        if (clock_.now() < next && within_lead()) clock_.charge(next - clock_.now());
     }
     run_pending();
     // The first poll after a wait is not a polling loop of its own.
