@@ -8,7 +8,6 @@ namespace pc {
 
 bool Keyboard::push(uint16_t code, uint8_t flags)
 {
-    std::lock_guard lock(mutex_);
     if (count_ == capacity) return false;
     const int tail = (head_ + count_) % capacity;
     codes_[tail] = code;
@@ -19,7 +18,6 @@ bool Keyboard::push(uint16_t code, uint8_t flags)
 
 bool Keyboard::peek(uint16_t* code) const
 {
-    std::lock_guard lock(mutex_);
     if (!count_) return false;
     *code = codes_[head_];
     return true;
@@ -27,7 +25,6 @@ bool Keyboard::peek(uint16_t* code) const
 
 bool Keyboard::pop(uint16_t* code)
 {
-    std::lock_guard lock(mutex_);
     if (!count_) return false;
     *code = codes_[head_];
     head_ = (head_ + 1) % capacity;
@@ -37,31 +34,26 @@ bool Keyboard::pop(uint16_t* code)
 
 bool Keyboard::empty() const
 {
-    std::lock_guard lock(mutex_);
     return count_ == 0;
 }
 
 int Keyboard::count() const
 {
-    std::lock_guard lock(mutex_);
     return count_;
 }
 
 void Keyboard::clear()
 {
-    std::lock_guard lock(mutex_);
     head_ = count_ = 0;
 }
 
 uint8_t Keyboard::shift_flags() const
 {
-    std::lock_guard lock(mutex_);
     return static_cast<uint8_t>(held_ | (count_ ? flags_[head_] : 0));
 }
 
 void Keyboard::set_held(uint8_t flags)
 {
-    std::lock_guard lock(mutex_);
     held_ = flags;
 }
 

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <mutex>
 
 namespace pc {
 
@@ -35,7 +34,6 @@ public:
     void set_held(uint8_t flags);
 
 private:
-    mutable std::mutex mutex_;
     std::array<uint16_t, capacity> codes_{};
     std::array<uint8_t, capacity> flags_{};
     int head_ = 0, count_ = 0;

@@ -6,13 +6,11 @@ ParallelPort::ParallelPort() : backend_(std::make_unique<NoLptDevice>()) {}
 
 void ParallelPort::attach(std::unique_ptr<LptBackend> backend)
 {
-    std::lock_guard lock(mutex_);
     backend_ = backend ? std::move(backend) : std::make_unique<NoLptDevice>();
 }
 
 uint8_t ParallelPort::in(uint16_t port)
 {
-    std::lock_guard lock(mutex_);
     switch (port & 3) {
     case 0: return data_;
     case 1: return backend_->status();
@@ -23,7 +21,6 @@ uint8_t ParallelPort::in(uint16_t port)
 
 void ParallelPort::out(uint16_t port, uint8_t value)
 {
-    std::lock_guard lock(mutex_);
     switch (port & 3) {
     case 0:
         data_ = value;

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "pc/io_device.h"
 
@@ -36,7 +35,6 @@ public:
     void attach(std::unique_ptr<LptBackend> backend);
 
 private:
-    std::mutex mutex_;
     std::unique_ptr<LptBackend> backend_;
     uint8_t data_ = 0;
     uint8_t control_ = 0x0C;

@@ -19,19 +19,16 @@ int add_saturated(int counter, int64_t delta)
 
 void Mouse::set_present(bool present)
 {
-    std::lock_guard lock(mutex_);
     present_ = present;
 }
 
 bool Mouse::present() const
 {
-    std::lock_guard lock(mutex_);
     return present_;
 }
 
 void Mouse::set_state(int x, int y, int buttons)
 {
-    std::lock_guard lock(mutex_);
     motion_x_ = add_saturated(motion_x_, int64_t{x} - x_);
     motion_y_ = add_saturated(motion_y_, int64_t{y} - y_);
     x_ = x;
@@ -47,27 +44,23 @@ void Mouse::press(int buttons)
 
 void Mouse::set_position(int x, int y)
 {
-    std::lock_guard lock(mutex_);
     x_ = x;
     y_ = y;
 }
 
 void Mouse::set_buttons(int buttons)
 {
-    std::lock_guard lock(mutex_);
     press(buttons);
 }
 
 void Mouse::add_motion(int dx, int dy)
 {
-    std::lock_guard lock(mutex_);
     motion_x_ = add_saturated(motion_x_, dx);
     motion_y_ = add_saturated(motion_y_, dy);
 }
 
 void Mouse::get_state(int* x, int* y, int* buttons) const
 {
-    std::lock_guard lock(mutex_);
     *x = x_;
     *y = y_;
     *buttons = buttons_;
@@ -75,7 +68,6 @@ void Mouse::get_state(int* x, int* y, int* buttons) const
 
 void Mouse::read(int* x, int* y, int* buttons)
 {
-    std::lock_guard lock(mutex_);
     *x = x_;
     *y = y_;
     *buttons = buttons_ | pressed_;
@@ -84,7 +76,6 @@ void Mouse::read(int* x, int* y, int* buttons)
 
 void Mouse::take_motion(int* dx, int* dy)
 {
-    std::lock_guard lock(mutex_);
     *dx = motion_x_;
     *dy = motion_y_;
     motion_x_ = motion_y_ = 0;
@@ -92,7 +83,6 @@ void Mouse::take_motion(int* dx, int* dy)
 
 void Mouse::reset()
 {
-    std::lock_guard lock(mutex_);
     motion_x_ = motion_y_ = 0;
     buttons_ = pressed_ = 0;
     reset_ = true;
@@ -100,7 +90,6 @@ void Mouse::reset()
 
 bool Mouse::driver_reset() const
 {
-    std::lock_guard lock(mutex_);
     return reset_;
 }
 

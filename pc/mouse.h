@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
 namespace pc {
 
@@ -31,7 +30,6 @@ public:
     bool driver_reset() const;
 
 private:
-    mutable std::mutex mutex_;
     bool present_ = false;
     void press(int buttons);
 

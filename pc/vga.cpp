@@ -120,12 +120,9 @@ bool Vga::set_mode(int mode, bool keep_memory)
 
     misc_ = regs->misc;
     std::copy(regs->seq.begin(), regs->seq.end(), seq_.begin());
-    {
-        std::lock_guard lock(crtc_mutex_);
-        std::copy(regs->crtc.begin(), regs->crtc.end(), crtc_.begin());
-        start_before_frame_ = 0;
-        start_frame_ = 0;
-    }
+    std::copy(regs->crtc.begin(), regs->crtc.end(), crtc_.begin());
+    start_before_frame_ = 0;
+    start_frame_ = 0;
     std::fill(gc_.begin(), gc_.end(), 0);
     std::copy(regs->gc.begin(), regs->gc.end(), gc_.begin());
     update_path();
@@ -267,21 +264,18 @@ void Vga::write_planes(uint16_t o, uint8_t value, uint8_t plane_mask)
 
 uint16_t Vga::start_register() const
 {
-    std::lock_guard lock(crtc_mutex_);
     return static_cast<uint16_t>((crtc_[0x0C] << 8) | crtc_[0x0D]);
 }
 
 uint16_t Vga::shown_start() const
 {
     const uint64_t frame = frame_at(clock_.now());
-    std::lock_guard lock(crtc_mutex_);
     if (start_frame_ < frame) return static_cast<uint16_t>((crtc_[0x0C] << 8) | crtc_[0x0D]);
     return start_before_frame_;
 }
 
 void Vga::crtc_write(uint8_t index, uint8_t value)
 {
-    std::lock_guard lock(crtc_mutex_);
     if (index >= crtc_.size()) return;
     if (index == 0x0C || index == 0x0D) {
         const uint64_t frame = frame_at(clock_.now());
@@ -314,14 +308,8 @@ uint8_t Vga::in(uint16_t port)
     case 0x3CC: return misc_;
     case 0x3CE: return gc_index_;
     case 0x3CF: return gc_index_ < 9 ? gc_[gc_index_] : 0xFF;
-    case 0x3D4: {
-        std::lock_guard lock(crtc_mutex_);
-        return crtc_index_;
-    }
-    case 0x3D5: {
-        std::lock_guard lock(crtc_mutex_);
-        return crtc_index_ < 25 ? crtc_[crtc_index_] : 0xFF;
-    }
+    case 0x3D4: return crtc_index_;
+    case 0x3D5: return crtc_index_ < 25 ? crtc_[crtc_index_] : 0xFF;
     case 0x3DA: {
         attr_flipflop_ = false;
         return in_retrace_at(clock_.now()) ? 0x09 : 0x00;
@@ -350,20 +338,8 @@ void Vga::out_other(uint16_t port, uint8_t value)
             ++dac_write_index_;
         }
         break;
-    case 0x3D4: {
-        std::lock_guard lock(crtc_mutex_);
-        crtc_index_ = value & 0x1F;
-        break;
-    }
-    case 0x3D5: {
-        uint8_t index;
-        {
-            std::lock_guard lock(crtc_mutex_);
-            index = crtc_index_;
-        }
-        crtc_write(index, value);
-        break;
-    }
+    case 0x3D4: crtc_index_ = value & 0x1F; break;
+    case 0x3D5: crtc_write(crtc_index_, value); break;
     default: break;
     }
 }
@@ -405,7 +381,6 @@ void Vga::picture_into(Picture* out, bool next_frame) const
 
     std::array<uint8_t, 32> crtc;
     {
-        std::lock_guard lock(crtc_mutex_);
         crtc = crtc_;
     }
     const uint16_t start = next_frame ? static_cast<uint16_t>((crtc[0x0C] << 8) | crtc[0x0D]) : shown_start();

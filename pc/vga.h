@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <mutex>
 
 #include "pc/io_device.h"
 #include "pc/picture.h"
@@ -263,9 +262,6 @@ private:
     std::array<uint8_t, 32> attr_{};
     uint8_t misc_ = 0x67;
 
-    // The CRTC is also written from interrupt handlers (page flips), so it
-    // has a lock of its own.
-    mutable std::mutex crtc_mutex_;
     uint8_t crtc_index_ = 0;
     std::array<uint8_t, 32> crtc_{};
     // Display start history, so that the start in force at the last retrace
