@@ -24,6 +24,8 @@ namespace {
 
 // Room the two ends of the arena always leave between them.
 constexpr std::ptrdiff_t ARENA_MARGIN = 200;
+// A polygon's outline is collected in that room, above its display record.
+static_assert(sizeof(DPOLY) + MAX_CLIP_VERTS * sizeof(TVERTEX*) <= ARENA_MARGIN);
 
 // The view as the frame being drawn uses it.
 struct FRAME {
@@ -55,7 +57,7 @@ int32_t dot3(const int32_t* row, int32_t dx, int32_t dy, int32_t dz, int shift)
 
 // Arena records; null (and the space-left flag cleared) when the two ends
 // would come within the margin of each other.
-TVERTEX* new_tvertex()
+[[gnu::always_inline]] inline TVERTEX* new_tvertex()
 {
     if (arena_high - arena_low < static_cast<std::ptrdiff_t>(sizeof(TVERTEX)) + ARENA_MARGIN) {
         space_left = false;
@@ -65,7 +67,7 @@ TVERTEX* new_tvertex()
     return reinterpret_cast<TVERTEX*>(arena_high);
 }
 
-void* take_low(std::size_t n)
+[[gnu::always_inline]] inline void* take_low(std::size_t n)
 {
     if (arena_high - arena_low < static_cast<std::ptrdiff_t>(n) + ARENA_MARGIN) {
         space_left = false;
@@ -113,7 +115,7 @@ int object_test(const OBJECT* o)
 // ---- Vertices -------------------------------------------------------------------
 
 // The vertex's TVERTEX of this frame, transformed on first use.
-TVERTEX* vertex_tv(VERTEX* v)
+[[gnu::always_inline]] inline TVERTEX* vertex_tv(VERTEX* v)
 {
     if (v->tv) return v->tv;
     TVERTEX* t = new_tvertex();
@@ -128,9 +130,8 @@ TVERTEX* vertex_tv(VERTEX* v)
     return t;
 }
 
-void project(TVERTEX* t)
+void project_now(TVERTEX* t)
 {
-    if (t->projected) return;
     const int64_t z = t->pz ? t->pz : 1;  // only a hither of 0 or less lets a depth of 0 through
     const int32_t sx = wrap_add(static_cast<int32_t>(t->px * fr.xmul / z), fr.cx4);
     const int32_t sy = wrap_sub(fr.cy4, static_cast<int32_t>(t->py * fr.ymul / z));
@@ -143,6 +144,11 @@ void project(TVERTEX* t)
     if (t->sy > fr.bottom4) code |= OUT_BOTTOM;
     t->outcode = code;
     t->projected = 1;
+}
+
+inline void project(TVERTEX* t)
+{
+    if (!t->projected) project_now(t);
 }
 
 // a + (e - a_key) * (b - a) / (b_key - a_key), 64-bit product and quotient.
@@ -294,7 +300,7 @@ void gather_polygon(POLYGON* p)
     }
 
     // Depth codes: wholly nearer than hither or wholly beyond yon is not drawn.
-    uint8_t all = 3;
+    uint8_t all = 3, any = 0;
     for (int k = 0; k < n; ++k) {
         VERTEX* v = pts[k];
         if (!v->z_done) {
@@ -303,11 +309,15 @@ void gather_polygon(POLYGON* p)
             v->z_outcode = static_cast<uint8_t>((v->vz < fr.hither4 ? 1 : 0) | (v->vz > fr.yon4 ? 2 : 0));
         }
         all &= v->z_outcode;
+        any |= v->z_outcode;
     }
     if (all) return;
 
-    // Hither clipping and projection into the collection buffer.
-    TVERTEX* buf[MAX_CLIP_VERTS];
+    // Hither clipping and projection into the collection buffer: straight
+    // into the place of the display polygon's outline, which the arena's
+    // margin keeps free of vertices, unless the window clipper has to read it.
+    TVERTEX* local[MAX_CLIP_VERTS];
+    TVERTEX** const buf = arena_high - arena_low >= ARENA_MARGIN ? dpoly_points(reinterpret_cast<DPOLY*>(arena_low)) : local;
     int nc = 0;
     uint8_t or_code = 0, and_code = 0x0F;
     auto collect = [&](TVERTEX* t) {
@@ -322,22 +332,45 @@ void gather_polygon(POLYGON* p)
         and_code &= t->outcode;
         return true;
     };
-    TVERTEX* t0 = vertex_tv(pts[0]);
-    if (!t0) return;
-    const bool near0 = pts[0]->z_outcode & 1;
-    if (!near0 && !collect(t0)) return;
-    TVERTEX* prev = t0;
-    bool prev_near = near0;
-    for (int k = 1; k < n; ++k) {
-        TVERTEX* t = vertex_tv(pts[k]);
-        if (!t) return;
-        const bool near = pts[k]->z_outcode & 1;
-        if (near != prev_near && !collect(hither_cut(prev, t))) return;
-        if (!near && !collect(t)) return;
-        prev = t;
-        prev_near = near;
+    int32_t deepest = std::numeric_limits<int32_t>::min();
+    if (!(any & 1)) {
+        // Nothing nearer than hither (the usual case): the vertices as they are.
+        const int m = n < MAX_CLIP_VERTS ? n : MAX_CLIP_VERTS;
+        for (int k = 0; k < m; ++k) {
+            TVERTEX* t = vertex_tv(pts[k]);
+            if (!t) return;
+            project(t);
+            buf[k] = t;
+            or_code |= t->outcode;
+            and_code &= t->outcode;
+            if (t->pz > deepest) deepest = t->pz;
+        }
+        if (n > MAX_CLIP_VERTS) {  // the outline does not fit: dropped, and the frame ends here
+            vertex_tv(pts[MAX_CLIP_VERTS]);
+            space_left = false;
+            return;
+        }
+        nc = n;
+    } else {
+        TVERTEX* t0 = vertex_tv(pts[0]);
+        if (!t0) return;
+        const bool near0 = pts[0]->z_outcode & 1;
+        if (!near0 && !collect(t0)) return;
+        TVERTEX* prev = t0;
+        bool prev_near = near0;
+        for (int k = 1; k < n; ++k) {
+            TVERTEX* t = vertex_tv(pts[k]);
+            if (!t) return;
+            const bool near = pts[k]->z_outcode & 1;
+            if (near != prev_near && !collect(hither_cut(prev, t))) return;
+            if (!near && !collect(t)) return;
+            prev = t;
+            prev_near = near;
+        }
+        if (n >= 3 && prev_near != near0 && !collect(hither_cut(prev, t0))) return;
+        for (int k = 0; k < nc; ++k)
+            if (buf[k]->pz > deepest) deepest = buf[k]->pz;
     }
-    if (n >= 3 && prev_near != near0 && !collect(hither_cut(prev, t0))) return;
 
     if ((nc < 3 && n > 2) || and_code != 0) return;
 
@@ -350,9 +383,7 @@ void gather_polygon(POLYGON* p)
     } else if (sort_word & SORT_BACKMOST) {
         depth = std::numeric_limits<int32_t>::max();
     } else {
-        depth = buf[0]->pz;
-        for (int k = 1; k < nc; ++k)
-            if (buf[k]->pz > depth) depth = buf[k]->pz;
+        depth = deepest;
     }
     uint8_t* const mark = arena_low;
     DPOLY* d = static_cast<DPOLY*>(take_low(sizeof(DPOLY)));
@@ -365,13 +396,20 @@ void gather_polygon(POLYGON* p)
             arena_low = mark;
             return;
         }
-        for (int k = 0; k < nc; ++k) outline[k] = buf[k];
+        if (buf != outline)
+            for (int k = 0; k < nc; ++k) outline[k] = buf[k];
         d->count = static_cast<int16_t>(nc);
     } else {
+        // The clipper writes the outline over what it reads.
+        TVERTEX* const* in = buf;
+        if (buf == outline) {
+            for (int k = 0; k < nc; ++k) local[k] = buf[k];
+            in = local;
+        }
         clip = CLIPPER{};
         clip.out = outline;
         clip.ok = true;
-        for (int k = 0; k < nc; ++k) clip_put(0, buf[k]);
+        for (int k = 0; k < nc; ++k) clip_put(0, in[k]);
         if (nc > 2) clip_close(0);
         if (!clip.ok || (clip.count < 3 && nc > 2) || clip.count < 2) {
             arena_low = mark;
@@ -559,8 +597,14 @@ int poly_cosine(const POLYGON* p)
         dot *= int64_t{1} << (7 - top);
     }
     const uint32_t bx = ax & 0xFF, by = ay & 0xFF, bz = az & 0xFF;
-    const int32_t s = sqrtable[(bx * bx + by * by + bz * bz) >> 8];
-    // The quotient in 32 bits whenever the dot product fits (the usual case).
-    if (dot >= INT32_MIN && dot <= INT32_MAX && s != -1) return static_cast<int16_t>(static_cast<int32_t>(dot) / s);
-    return static_cast<int16_t>(dot / s);
+    const uint32_t index = (bx * bx + by * by + bz * bz) >> 8;
+    // The quotient by the root's reciprocal whenever the dot product fits in
+    // 32 bits (the usual case): the same as the division, truncated.
+    const uint64_t magnitude = dot < 0 ? 0 - static_cast<uint64_t>(dot) : static_cast<uint64_t>(dot);
+    if (magnitude < (uint64_t{1} << 32) && sqrt_reciprocal[index]) {
+        __extension__ using u128 = unsigned __int128;
+        const auto q = static_cast<int64_t>((static_cast<u128>(magnitude) * sqrt_reciprocal[index]) >> 64);
+        return static_cast<int16_t>(dot < 0 ? -q : q);
+    }
+    return static_cast<int16_t>(dot / sqrtable[index]);
 }

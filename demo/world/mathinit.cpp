@@ -6,6 +6,7 @@
 
 std::array<int32_t, 258> sintable{};
 std::array<int16_t, 1024> sqrtable{};
+std::array<uint64_t, 1024> sqrt_reciprocal{};
 std::array<int32_t, 800> sclip_C{};
 std::array<int32_t, 800> sclip_M{};
 
@@ -32,6 +33,10 @@ int fill_sclip()
 
 int fill_sqrt()
 {
-    for (int i = 0; i < 1024; ++i) sqrtable[i] = static_cast<int16_t>(std::sqrt(static_cast<double>(i)) * 1024.0);
+    for (int i = 0; i < 1024; ++i) {
+        sqrtable[i] = static_cast<int16_t>(std::sqrt(static_cast<double>(i)) * 1024.0);
+        const auto root = static_cast<uint64_t>(sqrtable[i]);
+        sqrt_reciprocal[i] = root >= 2 ? UINT64_MAX / root + 1 : 0;
+    }
     return 0;
 }

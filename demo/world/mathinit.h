@@ -10,6 +10,9 @@
 extern std::array<int32_t, 258> sintable;
 // sqrt(i) * 1024 for i = 0..1023 (6.10); indexed by the lighting code.
 extern std::array<int16_t, 1024> sqrtable;
+// floor(2^64 / sqrtable[i]) + 1 where the root is 2 or more, else 0: for any
+// n below 2^32, n / sqrtable[i] is the high word of n * sqrt_reciprocal[i].
+extern std::array<uint64_t, 1024> sqrt_reciprocal;
 // Unit normal (cosine, sine) of a clip plane of slope i/16, 3.29.
 extern std::array<int32_t, 800> sclip_C;
 extern std::array<int32_t, 800> sclip_M;
