@@ -90,6 +90,7 @@ struct DPOLY {
     int16_t count;
     int color;         // the displayed colour (user_poly_color)
     int32_t depth;
+    int32_t screen;    // where the frame keeps its screen points, or -1
 };
 
 inline TVERTEX** dpoly_points(DPOLY* d) { return reinterpret_cast<TVERTEX**>(d + 1); }

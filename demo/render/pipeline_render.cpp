@@ -45,6 +45,30 @@ struct FRAME {
 
 FRAME fr;
 bool space_left = true;
+
+// The display polygons' screen points as the display takes them (x, y in
+// pixels, in drawing order), kept beside the arena while the frame is
+// gathered, so that drawing reads them in one place; a polygon for which
+// there is no room here is drawn from its outline.
+constexpr int SCREEN_POINTS = 16 * MAX_SORT_ENTRIES;
+int screen_xy[2 * SCREEN_POINTS];
+int screen_used = 0;
+
+bool mirrored() { return ((fr.orientation & FLIP_X) != 0) != ((fr.orientation & FLIP_Y) != 0); }
+
+// The outline's points as the display takes them: mirroring reverses the
+// winding, and the fillers want one winding.
+void screen_points(const DPOLY* p, int* points)
+{
+    const int n = p->count;
+    TVERTEX* const* v = dpoly_points(p);
+    const bool reverse = mirrored();
+    for (int k = 0; k < n; ++k) {
+        const TVERTEX* t = v[reverse ? n - 1 - k : k];
+        points[2 * k] = static_cast<int16_t>((t->sx + 2) >> 2);
+        points[2 * k + 1] = static_cast<int16_t>((t->sy + 2) >> 2);
+    }
+}
 uint16_t sort_word = 0;
 
 // (a . b) >> shift over three 32-bit pairs, 64-bit sum, low 32 bits.
@@ -417,10 +441,19 @@ void gather_polygon(POLYGON* p)
         }
         d->count = static_cast<int16_t>(clip.count);
     }
+    d->screen = -1;
+    if (d->count <= MAX_SUBMIT_POINTS && screen_used + d->count <= SCREEN_POINTS) {
+        d->screen = screen_used;
+        screen_points(d, &screen_xy[2 * screen_used]);
+        screen_used += d->count;
+    }
 
     d->color = user_poly_color(p, p->color, depth);
     add_entry(d, depth);
-    if (!space_left) arena_low = mark;  // the list was full: dropped
+    if (!space_left) {  // the list was full: dropped
+        arena_low = mark;
+        if (d->screen >= 0) screen_used = d->screen;
+    }
 }
 
 void gather_object(OBJECT* o)
@@ -506,6 +539,7 @@ void start_frame(const VIEW* v)
     npols = 0;
     space_left = true;
     polist = visobjs;
+    screen_used = 0;
 }
 
 }  // namespace
@@ -551,7 +585,11 @@ void render(OBJLIST* objlist, const VIEW* view)
     }
 
     user_setup_blitter();
-    for (int i = 0; i < npols; ++i) submit_poly(static_cast<const DPOLY*>(vispolys[i].ptr), vispolys[i].depth);
+    for (int i = 0; i < npols; ++i) {
+        const DPOLY* d = static_cast<const DPOLY*>(vispolys[i].ptr);
+        if (d->screen >= 0 && d->count >= 1) user_render_poly(d->count, &screen_xy[2 * d->screen], d->color, vispolys[i].depth);
+        else submit_poly(d, vispolys[i].depth);
+    }
     user_reset_blitter();
 }
 
@@ -560,14 +598,7 @@ void submit_poly(const DPOLY* p, int32_t depth)
     int points[2 * MAX_SUBMIT_POINTS];
     const int n = p->count;
     if (n < 1 || n > MAX_SUBMIT_POINTS) return;
-    TVERTEX* const* v = dpoly_points(p);
-    // Mirroring reverses the winding; the fillers want one winding.
-    const bool reverse = ((fr.orientation & FLIP_X) != 0) != ((fr.orientation & FLIP_Y) != 0);
-    for (int k = 0; k < n; ++k) {
-        const TVERTEX* t = v[reverse ? n - 1 - k : k];
-        points[2 * k] = static_cast<int16_t>((t->sx + 2) >> 2);
-        points[2 * k + 1] = static_cast<int16_t>((t->sy + 2) >> 2);
-    }
+    screen_points(p, points);
     user_render_poly(n, points, p->color, depth);
 }
 
