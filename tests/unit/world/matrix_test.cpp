@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "demo/world/mathinit.h"
 #include "demo/world/matrix.h"
@@ -35,6 +36,30 @@ TEST_F(Maths, TablesHoldTheirDefiningValues)
     for (const auto& e : sclip) {
         EXPECT_EQ(sclip_C[e.i], e.c) << e.i;
         EXPECT_EQ(sclip_M[e.i], e.m) << e.i;
+    }
+}
+
+// The lighting divides by a root through its reciprocal: the high word of
+// n * reciprocal must be n / root for every root and every n below 2^32.
+TEST_F(Maths, RootReciprocalsGiveTheQuotient)
+{
+    __extension__ using u128 = unsigned __int128;
+    EXPECT_EQ(sqrt_reciprocal[0], 0u);
+    EXPECT_EQ(sqrt_reciprocal[1], UINT64_MAX / 1024 + 1);  // the root of 1 is 1024
+    uint64_t seed = 12345;
+    for (int i = 1; i < 1024; ++i) {
+        const auto root = static_cast<uint64_t>(sqrtable[i]);
+        ASSERT_GE(root, 2u) << i;
+        std::vector<uint64_t> ns = {0, 1, root - 1, root, root + 1, 127 * root - 1, 127 * root, 0x7FFFFFFF, 0x80000000,
+                                    0xFFFFFFFF, 0xFFFFFFFF / root * root, 0xFFFFFFFF / root * root - 1};
+        for (int k = 0; k < 16; ++k) {
+            seed = seed * 6364136223846793005u + 1442695040888963407u;
+            ns.push_back(seed >> 32);
+        }
+        for (const uint64_t n : ns) {
+            const auto q = static_cast<uint64_t>((static_cast<u128>(n) * sqrt_reciprocal[i]) >> 64);
+            ASSERT_EQ(q, n / root) << "root " << root << " n " << n;
+        }
     }
 }
 
