@@ -55,26 +55,3 @@ int set_colors()
 }
 
 int reset_colors() { return 0; }
-
-int user_poly_color(const POLYGON* p, uint16_t color, int32_t)
-{
-    const int top = color & 0xF000;
-    const int value = color & 0xFF;
-    const int hue16 = (color & 0x0F00) >> 4;
-    switch (color & SURFACE_MASK) {
-    case SURFACE_ABSOLUTE:
-        return hue16 ? top | hue16 | (value >> 4) : top | value;
-    case SURFACE_COSINE: {
-        const int k = poly_cosine(p);
-        int level = ((value >> 1) * (k + 200)) / 2592;
-        if (level < 1) return top;
-        if (level > 15) level = 15;
-        return top | hue16 | level;
-    }
-    default: {  // metal and glass: the light shifts the phase of the wave
-        const int k = poly_cosine(p);
-        const int phase = ((value - (k >> 1)) >> 3) & 31;
-        return top | hue16 | (phase & 15) | (phase >= 16 ? 0x100 : 0);
-    }
-    }
-}

@@ -4,9 +4,11 @@
 // lit polygons on the draw page.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "demo/world/3dsupp.h"
+#include "demo/world/mathinit.h"
 #include "demo/world/matrix.h"
 
 // VIEW flags
@@ -133,6 +135,50 @@ void reset_render();
 void render(OBJLIST* objlist, const VIEW* view);
 // One gathered polygon to integer screen points, through user_render_poly.
 void submit_poly(const DPOLY* p, int32_t depth);
+// The light of the frame being drawn (of the last one, between frames).
+struct FRAME_LIGHT {
+    int32_t x, y, z;
+};
+extern FRAME_LIGHT frame_light;
+
 // About 128 x cos of the angle between the polygon's normal and the
 // direction from its first vertex to the light of the frame being drawn.
-int poly_cosine(const POLYGON* p);
+// Inline: the colour of every polygon of a frame asks for it.
+inline int poly_cosine(const POLYGON* p)
+{
+    if (p->npoints < 1) return 127;
+    const VERTEX* v = p->points[0];
+    const int32_t dx = wrap_sub(frame_light.x, v->x), dy = wrap_sub(frame_light.y, v->y), dz = wrap_sub(frame_light.z, v->z);
+    uint32_t ax = dx < 0 ? 0u - static_cast<uint32_t>(dx) : static_cast<uint32_t>(dx);
+    uint32_t ay = dy < 0 ? 0u - static_cast<uint32_t>(dy) : static_cast<uint32_t>(dy);
+    uint32_t az = dz < 0 ? 0u - static_cast<uint32_t>(dz) : static_cast<uint32_t>(dz);
+    if ((ax | ay | az) == 0) return 127;
+    int64_t dot = (static_cast<int64_t>(p->nx) * dx + static_cast<int64_t>(p->ny) * dy +
+                   static_cast<int64_t>(p->nz) * dz) >> 16;
+
+    // Scale the direction so that its largest component just fits in 8 bits.
+    const int top = 31 - std::countl_zero(ax | ay | az);
+    if (top > 7) {
+        ax >>= top - 7;
+        ay >>= top - 7;
+        az >>= top - 7;
+        dot >>= top - 7;
+    } else {
+        ax <<= 7 - top;
+        ay <<= 7 - top;
+        az <<= 7 - top;
+        dot *= int64_t{1} << (7 - top);
+    }
+    const uint32_t bx = ax & 0xFF, by = ay & 0xFF, bz = az & 0xFF;
+    const uint32_t index = (bx * bx + by * by + bz * bz) >> 8;
+    // The quotient by the root's reciprocal whenever the dot product fits in
+    // 32 bits (the usual case): the same as the division, truncated.
+    const uint64_t magnitude = dot < 0 ? 0 - static_cast<uint64_t>(dot) : static_cast<uint64_t>(dot);
+    if (magnitude < (uint64_t{1} << 32) && sqrt_reciprocal[index]) {
+        __extension__ using u128 = unsigned __int128;
+        const auto q = static_cast<int64_t>((static_cast<u128>(magnitude) * sqrt_reciprocal[index]) >> 64);
+        return static_cast<int16_t>(dot < 0 ? -q : q);
+    }
+    return static_cast<int16_t>(dot / sqrtable[index]);
+}
+

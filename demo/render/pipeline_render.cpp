@@ -12,6 +12,7 @@
 #include "demo/world/mathinit.h"
 
 int npols = 0;
+FRAME_LIGHT frame_light = {0, 0, 0};
 SORT_ENTRY* vispolys = nullptr;
 SORT_ENTRY* visobjs = nullptr;
 SORT_ENTRY* polist = nullptr;
@@ -37,7 +38,6 @@ struct FRAME {
     int32_t left4, right4, top4, bottom4;
     int64_t hither4, yon4;            // for polygons, quarter units
     int64_t hither, yon;              // for objects, world units
-    int32_t lx, ly, lz;               // light
     int32_t left_c, left_m, right_c, right_m, top_c, top_m, bottom_c, bottom_m;
     int16_t orientation;
     int16_t flags;
@@ -522,9 +522,7 @@ void start_frame(const VIEW* v)
     fr.yon = v->yon;
     fr.hither4 = fr.hither * 4;
     fr.yon4 = fr.yon * 4;
-    fr.lx = v->light_x;
-    fr.ly = v->light_y;
-    fr.lz = v->light_z;
+    frame_light = {v->light_x, v->light_y, v->light_z};
     fr.left_c = v->left_c;
     fr.left_m = v->left_m;
     fr.right_c = v->right_c;
@@ -600,42 +598,4 @@ void submit_poly(const DPOLY* p, int32_t depth)
     if (n < 1 || n > MAX_SUBMIT_POINTS) return;
     screen_points(p, points);
     user_render_poly(n, points, p->color, depth);
-}
-
-int poly_cosine(const POLYGON* p)
-{
-    if (p->npoints < 1) return 127;
-    const VERTEX* v = p->points[0];
-    const int32_t dx = wrap_sub(fr.lx, v->x), dy = wrap_sub(fr.ly, v->y), dz = wrap_sub(fr.lz, v->z);
-    uint32_t ax = dx < 0 ? 0u - static_cast<uint32_t>(dx) : static_cast<uint32_t>(dx);
-    uint32_t ay = dy < 0 ? 0u - static_cast<uint32_t>(dy) : static_cast<uint32_t>(dy);
-    uint32_t az = dz < 0 ? 0u - static_cast<uint32_t>(dz) : static_cast<uint32_t>(dz);
-    if ((ax | ay | az) == 0) return 127;
-    int64_t dot = (static_cast<int64_t>(p->nx) * dx + static_cast<int64_t>(p->ny) * dy +
-                   static_cast<int64_t>(p->nz) * dz) >> 16;
-
-    // Scale the direction so that its largest component just fits in 8 bits.
-    const int top = 31 - std::countl_zero(ax | ay | az);
-    if (top > 7) {
-        ax >>= top - 7;
-        ay >>= top - 7;
-        az >>= top - 7;
-        dot >>= top - 7;
-    } else {
-        ax <<= 7 - top;
-        ay <<= 7 - top;
-        az <<= 7 - top;
-        dot *= int64_t{1} << (7 - top);
-    }
-    const uint32_t bx = ax & 0xFF, by = ay & 0xFF, bz = az & 0xFF;
-    const uint32_t index = (bx * bx + by * by + bz * bz) >> 8;
-    // The quotient by the root's reciprocal whenever the dot product fits in
-    // 32 bits (the usual case): the same as the division, truncated.
-    const uint64_t magnitude = dot < 0 ? 0 - static_cast<uint64_t>(dot) : static_cast<uint64_t>(dot);
-    if (magnitude < (uint64_t{1} << 32) && sqrt_reciprocal[index]) {
-        __extension__ using u128 = unsigned __int128;
-        const auto q = static_cast<int64_t>((static_cast<u128>(magnitude) * sqrt_reciprocal[index]) >> 64);
-        return static_cast<int16_t>(dot < 0 ? -q : q);
-    }
-    return static_cast<int16_t>(dot / sqrtable[index]);
 }
