@@ -62,7 +62,7 @@ void user_setup_blitter() { setup_hdwe(0); }
 
 void user_reset_blitter() { reset_hdwe(); }
 
-void user_render_poly(int count, const int* points, int color, int32_t)
+void render_poly_other(int count, const int* points, int color)
 {
     if (count < 1) return;
     if (count == 2) {

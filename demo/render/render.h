@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "demo/render/fmultpx.h"
+#include "demo/render/gxsppt.h"
+
 // Colours the rest of the program uses by name.
 extern int screen_clear_color;  // 3: clear_display
 extern int wireframe_color;     // 13: outlines in wireframe mode
@@ -33,8 +36,12 @@ void clear_display(int page);
 void user_setup_blitter();  // fill mode for a frame's polygons
 void user_reset_blitter();  // back to normal writes
 // One polygon of a frame: 2 points draw a line; otherwise filled (and
-// outlined when highlighted), or only outlined in wireframe mode.
-void user_render_poly(int count, const int* points, int color, int32_t depth);
+// outlined when highlighted), or only outlined in wireframe mode. The usual
+// case, a solid polygon filled and not outlined, is inline: a frame draws
+// hundreds of them.
+inline void user_render_poly(int count, const int* points, int color, int32_t depth);
+// user_render_poly for every other case.
+void render_poly_other(int count, const int* points, int color);
 // Fills by the colour's surface bits: solid, metal or glass.
 void ptpoly(int count, const int* points, int color);
 
@@ -43,3 +50,13 @@ void ptpoly(int count, const int* points, int color);
 void user_box(int x1, int y1, int x2, int y2, int color);
 void vgabox(int x1, int y1, int x2, int y2, int color);
 void user_text(int x, int y, int color, const char* text);
+
+inline void user_render_poly(int count, const int* points, int color, int32_t)
+{
+    if (count > 2 && !wireframe && !(color & 0x8000) && ((color >> 12) & 3) < 2) {
+        load_color(color & 0x0FFF);
+        fastpoly(count, points);
+        return;
+    }
+    render_poly_other(count, points, color);
+}
