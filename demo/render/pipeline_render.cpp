@@ -326,12 +326,7 @@ void gather_polygon(POLYGON* p)
     // Depth codes: wholly nearer than hither or wholly beyond yon is not drawn.
     uint8_t all = 3, any = 0;
     for (int k = 0; k < n; ++k) {
-        VERTEX* v = pts[k];
-        if (!v->z_done) {
-            v->vz = dot3(fr.r2, wrap_sub(v->x, fr.ex), wrap_sub(v->y, fr.ey), wrap_sub(v->z, fr.ez), 27);
-            v->z_done = 1;
-            v->z_outcode = static_cast<uint8_t>((v->vz < fr.hither4 ? 1 : 0) | (v->vz > fr.yon4 ? 2 : 0));
-        }
+        const VERTEX* v = pts[k];
         all &= v->z_outcode;
         any |= v->z_outcode;
     }
@@ -458,9 +453,14 @@ void gather_polygon(POLYGON* p)
 
 void gather_object(OBJECT* o)
 {
+    // Every vertex's depth and depth code at once, in one pass over the
+    // object's vertices.
     for (int i = 0; i < o->nverts; ++i) {
-        o->verts[i].tv = nullptr;
-        o->verts[i].z_done = 0;
+        VERTEX* v = &o->verts[i];
+        v->tv = nullptr;
+        v->vz = dot3(fr.r2, wrap_sub(v->x, fr.ex), wrap_sub(v->y, fr.ey), wrap_sub(v->z, fr.ez), 27);
+        v->z_outcode = static_cast<uint8_t>((v->vz < fr.hither4 ? 1 : 0) | (v->vz > fr.yon4 ? 2 : 0));
+        v->z_done = 1;
     }
     for (int i = 0; i < o->npolys && space_left; ++i) gather_polygon(&o->polys[i]);
 }
