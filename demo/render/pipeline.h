@@ -92,7 +92,6 @@ struct DPOLY {
     int16_t count;
     int color;         // the displayed colour (user_poly_color)
     int32_t depth;
-    int32_t screen;    // where the frame keeps its screen points, or -1
 };
 
 inline TVERTEX** dpoly_points(DPOLY* d) { return reinterpret_cast<TVERTEX**>(d + 1); }
@@ -102,6 +101,7 @@ inline TVERTEX* const* dpoly_points(const DPOLY* d) { return reinterpret_cast<TV
 struct SORT_ENTRY {
     void* ptr;
     int32_t depth;
+    int32_t drawn;  // where the frame keeps a display polygon as it is drawn, or -1
 };
 
 // The render arena: 65 blocks of 1000 bytes where pointers take 4 bytes,

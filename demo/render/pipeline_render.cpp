@@ -46,13 +46,14 @@ struct FRAME {
 FRAME fr;
 bool space_left = true;
 
-// The display polygons' screen points as the display takes them (x, y in
-// pixels, in drawing order), kept beside the arena while the frame is
-// gathered, so that drawing reads them in one place; a polygon for which
-// there is no room here is drawn from its outline.
-constexpr int SCREEN_POINTS = 16 * MAX_SORT_ENTRIES;
-int screen_xy[2 * SCREEN_POINTS];
-int screen_used = 0;
+// The display polygons as the display takes them, kept beside the arena
+// while the frame is gathered, so that drawing reads each in one place: the
+// point count, the displayed colour, then the points (x, y in pixels, in
+// drawing order). A polygon for which there is no room here is drawn from
+// its record in the arena.
+constexpr int DRAWN_SIZE = 16 * MAX_SORT_ENTRIES;
+int drawn[DRAWN_SIZE];
+int drawn_used = 0;
 
 bool mirrored() { return ((fr.orientation & FLIP_X) != 0) != ((fr.orientation & FLIP_Y) != 0); }
 
@@ -297,11 +298,12 @@ void clip_close(int stage)
 
 // ---- Polygons -----------------------------------------------------------------------
 
-void add_entry(void* ptr, int32_t depth)
+void add_entry(void* ptr, int32_t depth, int32_t at = -1)
 {
     if (npols < MAX_SORT_ENTRIES) {
         polist[npols].ptr = ptr;
         polist[npols].depth = depth;
+        polist[npols].drawn = at;
         ++npols;
     } else {
         space_left = false;
@@ -436,18 +438,19 @@ void gather_polygon(POLYGON* p)
         }
         d->count = static_cast<int16_t>(clip.count);
     }
-    d->screen = -1;
-    if (d->count <= MAX_SUBMIT_POINTS && screen_used + d->count <= SCREEN_POINTS) {
-        d->screen = screen_used;
-        screen_points(d, &screen_xy[2 * screen_used]);
-        screen_used += d->count;
-    }
-
     d->color = user_poly_color(p, p->color, depth);
-    add_entry(d, depth);
+    int32_t at = -1;
+    if (d->count <= MAX_SUBMIT_POINTS && drawn_used + 2 + 2 * d->count <= DRAWN_SIZE) {
+        at = drawn_used;
+        drawn[at] = d->count;
+        drawn[at + 1] = d->color;
+        screen_points(d, &drawn[at + 2]);
+        drawn_used += 2 + 2 * d->count;
+    }
+    add_entry(d, depth, at);
     if (!space_left) {  // the list was full: dropped
         arena_low = mark;
-        if (d->screen >= 0) screen_used = d->screen;
+        if (at >= 0) drawn_used = at;
     }
 }
 
@@ -537,7 +540,7 @@ void start_frame(const VIEW* v)
     npols = 0;
     space_left = true;
     polist = visobjs;
-    screen_used = 0;
+    drawn_used = 0;
 }
 
 }  // namespace
@@ -584,9 +587,13 @@ void render(OBJLIST* objlist, const VIEW* view)
 
     user_setup_blitter();
     for (int i = 0; i < npols; ++i) {
-        const DPOLY* d = static_cast<const DPOLY*>(vispolys[i].ptr);
-        if (d->screen >= 0 && d->count >= 1) user_render_poly(d->count, &screen_xy[2 * d->screen], d->color, vispolys[i].depth);
-        else submit_poly(d, vispolys[i].depth);
+        const SORT_ENTRY& e = vispolys[i];
+        if (e.drawn >= 0) {
+            const int* const p = &drawn[e.drawn];
+            if (p[0] >= 1) user_render_poly(p[0], p + 2, p[1], e.depth);
+        } else {
+            submit_poly(static_cast<const DPOLY*>(e.ptr), e.depth);
+        }
     }
     user_reset_blitter();
 }

@@ -48,7 +48,7 @@ protected:
             r.points[k] = &r.tv[k];
             if (static_cast<int>(k) < p->npoints) p->points[k]->tv = &r.tv[k];
         }
-        entries.push_back({&r.d, 0});
+        entries.push_back({&r.d, 0, -1});
         vispolys = entries.data();
         npols = static_cast<int>(entries.size());
     }
