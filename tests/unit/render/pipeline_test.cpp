@@ -392,6 +392,55 @@ TEST_F(Pipeline, AnOutlineOverTwentyVerticesIsDroppedWithoutOverrun)
     EXPECT_EQ(drawn(0)->count, 20);
 }
 
+TEST_F(Pipeline, PolygonsBeyondTheRoomForDrawingRecordsAreDrawnFromTheirOutlines)
+{
+    // 750 squares of 16 points (the last corner listed 13 times), each in
+    // a colour of its own: more points than the frame keeps beside the arena,
+    // fewer than the arena holds. The first 650 lie on a 20 x 20 grid at
+    // depth 0, about two to a square; the last 100, which find no room, on
+    // a 10 x 10 grid nearer the eye, drawn over them.
+    OBJECT* o = new_obj(21 * 21 + 11 * 11, 750, "squares");
+    for (int r = 0; r <= 20; ++r)
+        for (int c = 0; c <= 20; ++c) add_vertex(o, (c - 10) * 5, (10 - r) * 5, 0);
+    for (int r = 0; r <= 10; ++r)
+        for (int c = 0; c <= 10; ++c) add_vertex(o, (c - 5) * 5, (5 - r) * 5, -100);
+    for (int i = 0; i < 750; ++i) {
+        const bool near = i >= 650;
+        const int n = near ? i - 650 : i % 400, side = near ? 10 : 20;
+        const int v = (near ? 21 * 21 : 0) + (n / side) * (side + 1) + n % side;
+        POLYGON* p = add_poly(o, static_cast<unsigned>(0x0F00 | (16 + i % 240)), 16);
+        for (const int k : {v + side + 1, v + side + 2, v + 1}) add_point(o, p, k);
+        for (int times = 0; times < 13; ++times) add_point(o, p, v);
+    }
+    compute_obj(o);
+    // The repeated corner leaves the normal to be set here: towards the eye.
+    for (int i = 0; i < 750; ++i) {
+        o->polys[i].nx = o->polys[i].ny = 0;
+        o->polys[i].nz = -(1 << 29);
+    }
+    set_object_sorting(o, 0);
+    add_to_objlist(list, o);
+    clr_page(0, 0);
+    render(list, &view);
+    ASSERT_EQ(npols, 750);
+    int outlined = 0;
+    for (int i = 0; i < npols; ++i) {
+        if (vispolys[i].drawn >= 0) continue;
+        ++outlined;
+        EXPECT_GE(drawn_index(i), 650);
+    }
+    EXPECT_GT(outlined, 0);
+    const std::vector<uint8_t> frame = page_pixels(0);
+    // The same polygons in the same order, every one from its outline.
+    clr_page(0, 0);
+    user_setup_blitter();
+    for (int i = 0; i < npols; ++i) submit_poly(drawn(i), vispolys[i].depth);
+    user_reset_blitter();
+    EXPECT_EQ(page_pixels(0), frame);
+    EXPECT_GT(std::count(frame.begin(), frame.end(), uint8_t{0}), 0);
+    EXPECT_LT(std::count(frame.begin(), frame.end(), uint8_t{0}), 64000 - 10000);
+}
+
 TEST_F(Pipeline, MirroredViewsReverseTheWindingOnlyForOneFlip)
 {
     // A triangle right of the centre, filled whatever the mirroring, and
