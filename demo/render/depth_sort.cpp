@@ -29,9 +29,64 @@ constexpr int BLOCK = 64;
 // Pending ranges: the larger half waits, so depth stays under log2(n) + 1.
 constexpr int STACK = 64;
 
+// A range waiting to be sorted; all its depths lie in lowest..highest.
 struct Range {
     int lo, hi;
+    int32_t lowest, highest;
 };
+
+// Ranges known to hold one depth only (the pivots above them bound them
+// from both sides) come out in a fixed order for each length: every scan
+// stops at once, so each partition reverses all but the first entry and
+// puts the first in the middle. EQUAL_MAX lengths are kept as tables.
+constexpr int EQUAL_MAX = 64;
+
+struct EqualOrders {
+    uint8_t from[EQUAL_MAX * (EQUAL_MAX + 1) / 2] = {};  // length n's order at start[n]
+    uint16_t start[EQUAL_MAX + 1] = {};
+};
+
+constexpr void equal_partitions(uint8_t* p, int lo, int hi)
+{
+    int i = lo, j = hi + 1;
+    for (;;) {
+        ++i;
+        --j;
+        if (i >= j) break;
+        const uint8_t t = p[i];
+        p[i] = p[j];
+        p[j] = t;
+    }
+    const uint8_t t = p[lo];
+    p[lo] = p[j];
+    p[j] = t;
+    if (j - 1 > lo) equal_partitions(p, lo, j - 1);
+    if (hi > j + 1) equal_partitions(p, j + 1, hi);
+}
+
+constexpr EqualOrders make_equal_orders()
+{
+    EqualOrders o;
+    int at = 0;
+    for (int n = 1; n <= EQUAL_MAX; ++n) {
+        o.start[n] = static_cast<uint16_t>(at);
+        for (int k = 0; k < n; ++k) o.from[at + k] = static_cast<uint8_t>(k);
+        if (n > 1) equal_partitions(&o.from[at], 0, n - 1);
+        at += n;
+    }
+    return o;
+}
+
+constexpr EqualOrders equal_orders = make_equal_orders();
+
+// Entries lo..lo+n-1, all of one depth, in the order the partitions leave them.
+void order_equal(SORT_ENTRY* e, int lo, int n)
+{
+    SORT_ENTRY copy[EQUAL_MAX];
+    for (int k = 0; k < n; ++k) copy[k] = e[lo + k];
+    const uint8_t* from = &equal_orders.from[equal_orders.start[n]];
+    for (int k = 0; k < n; ++k) e[lo + k] = copy[from[k]];
+}
 
 inline void swap_entries(SORT_ENTRY* e, int a, int b)
 {
@@ -40,13 +95,16 @@ inline void swap_entries(SORT_ENTRY* e, int a, int b)
     e[b] = t;
 }
 
-// Sorts lo..hi in place, scanning the entries' own depths.
-void sort_range(SORT_ENTRY* e, int lo, int hi)
+// Sorts lo..hi in place, scanning the entries' own depths; every depth in
+// the range lies in lowest..highest.
+void sort_range(SORT_ENTRY* e, int lo, int hi, int32_t lowest, int32_t highest)
 {
     Range pending[STACK];
     int top = 0;
     for (;;) {
-        if (hi - lo == 1) {
+        if (lowest == highest && hi - lo >= 2 && hi - lo < EQUAL_MAX) {
+            order_equal(e, lo, hi - lo + 1);
+        } else if (hi - lo == 1) {
             // Two entries: the scans meet on hi, which is swapped unless strictly nearer.
             if (!(e[hi].depth < e[lo].depth)) swap_entries(e, lo, hi);
         } else if (hi > lo) {
@@ -64,20 +122,24 @@ void sort_range(SORT_ENTRY* e, int lo, int hi)
             const int left = j - 1 - lo, right = hi - (j + 1);
             if (left > 0 && right > 0) {
                 if (left > right) {
-                    pending[top++] = {lo, j - 1};
+                    pending[top++] = {lo, j - 1, pivot, highest};
                     lo = j + 1;
+                    highest = pivot;
                 } else {
-                    pending[top++] = {j + 1, hi};
+                    pending[top++] = {j + 1, hi, lowest, pivot};
                     hi = j - 1;
+                    lowest = pivot;
                 }
                 continue;
             }
             if (left > 0) {
                 hi = j - 1;
+                lowest = pivot;
                 continue;
             }
             if (right > 0) {
                 lo = j + 1;
+                highest = pivot;
                 continue;
             }
         }
@@ -85,6 +147,8 @@ void sort_range(SORT_ENTRY* e, int lo, int hi)
         --top;
         lo = pending[top].lo;
         hi = pending[top].hi;
+        lowest = pending[top].lowest;
+        highest = pending[top].highest;
     }
 }
 
@@ -145,6 +209,7 @@ void sort_blocks(SORT_ENTRY* e, int32_t* key, int n)
     Range pending[STACK];
     int top = 0;
     int lo = 0, hi = n - 1;
+    int32_t lowest = INT32_MIN, highest = INT32_MAX;
     for (;;) {
         const int32_t pivot = key[lo];
         // Stops from whole blocks while 64 unscanned entries lie between
@@ -196,30 +261,36 @@ void sort_blocks(SORT_ENTRY* e, int32_t* key, int n)
 
         const int l0 = lo, l1 = j - 1, r0 = j + 1, r1 = hi;
         const bool left_big = l1 - l0 + 1 >= BLOCK_RANGE, right_big = r1 - r0 + 1 >= BLOCK_RANGE;
-        if (!left_big) sort_range(e, l0, l1);
-        if (!right_big) sort_range(e, r0, r1);
+        if (!left_big) sort_range(e, l0, l1, pivot, highest);
+        if (!right_big) sort_range(e, r0, r1, lowest, pivot);
         if (left_big && right_big) {
             if (l1 - l0 > r1 - r0) {
-                pending[top++] = {l0, l1};
+                pending[top++] = {l0, l1, pivot, highest};
                 lo = r0;
+                highest = pivot;
             } else {
-                pending[top++] = {r0, r1};
+                pending[top++] = {r0, r1, lowest, pivot};
                 hi = l1;
+                lowest = pivot;
             }
             continue;
         }
         if (left_big) {
             hi = l1;
+            lowest = pivot;
             continue;
         }
         if (right_big) {
             lo = r0;
+            highest = pivot;
             continue;
         }
         if (top == 0) return;
         --top;
         lo = pending[top].lo;
         hi = pending[top].hi;
+        lowest = pending[top].lowest;
+        highest = pending[top].highest;
     }
 }
 
@@ -229,7 +300,7 @@ void sort_far_to_near(SORT_ENTRY* e, int n)
 {
     if (n < 2) return;
     if (n < BLOCK_RANGE || n > MAX_SORT_ENTRIES) {
-        sort_range(e, 0, n - 1);
+        sort_range(e, 0, n - 1, INT32_MIN, INT32_MAX);
         return;
     }
     int32_t keys[MAX_SORT_ENTRIES];
