@@ -109,14 +109,18 @@ void sort_range(SORT_ENTRY* e, int lo, int hi, int32_t lowest, int32_t highest)
             if (!(e[hi].depth < e[lo].depth)) swap_entries(e, lo, hi);
         } else if (hi > lo) {
             const int32_t pivot = e[lo].depth;
-            int i = lo, j = hi + 1;
-            for (;;) {
-                ++i;
-                while (i < hi && e[i].depth > pivot) ++i;
-                --j;
-                while (e[j].depth < pivot) --j;
-                if (i >= j) break;
+            // The left scan stops at hi at the latest; once a pair is swapped
+            // it stops on the entry put at the right stop anyway (no deeper
+            // than the pivot, at or before hi), so it needs no bound.
+            int i = lo + 1, j = hi;
+            while (i < hi && e[i].depth > pivot) ++i;
+            while (e[j].depth < pivot) --j;
+            while (i < j) {
                 swap_entries(e, i, j);
+                do ++i;
+                while (e[i].depth > pivot);
+                do --j;
+                while (e[j].depth < pivot);
             }
             swap_entries(e, lo, j);
             const int left = j - 1 - lo, right = hi - (j + 1);
@@ -242,18 +246,19 @@ void sort_blocks(SORT_ENTRY* e, int32_t* key, int n)
         }
         // The rest one entry at a time, each scan resuming at its next
         // unpaired stop: every entry it skips is no stop or already paired.
-        int i = (lmask ? lbase + __builtin_ctzll(lmask) : left) - 1;
-        int j = (rmask ? rbase - __builtin_ctzll(rmask) : right) + 1;
-        for (;;) {
-            ++i;
-            while (i < hi && key[i] > pivot) ++i;
-            --j;
-            while (key[j] < pivot) --j;
-            if (i >= j) break;
+        int i = lmask ? lbase + __builtin_ctzll(lmask) : left;
+        int j = rmask ? rbase - __builtin_ctzll(rmask) : right;
+        while (i < hi && key[i] > pivot) ++i;
+        while (key[j] < pivot) --j;
+        while (i < j) {
             swap_entries(e, i, j);
             const int32_t t = key[i];
             key[i] = key[j];
             key[j] = t;
+            do ++i;
+            while (key[i] > pivot);
+            do --j;
+            while (key[j] < pivot);
         }
         swap_entries(e, lo, j);
         key[lo] = key[j];
