@@ -112,16 +112,21 @@ void sort_range(SORT_ENTRY* e, int lo, int hi, int32_t lowest, int32_t highest)
             // The left scan stops at hi at the latest; once a pair is swapped
             // it stops on the entry put at the right stop anyway (no deeper
             // than the pivot, at or before hi), so it needs no bound.
-            int i = lo + 1, j = hi;
-            while (i < hi && e[i].depth > pivot) ++i;
-            while (e[j].depth < pivot) --j;
-            while (i < j) {
-                swap_entries(e, i, j);
-                do ++i;
-                while (e[i].depth > pivot);
-                do --j;
-                while (e[j].depth < pivot);
+            SORT_ENTRY* const last = e + hi;
+            SORT_ENTRY* a = e + lo + 1;
+            SORT_ENTRY* b = last;
+            while (a < last && a->depth > pivot) ++a;
+            while (b->depth < pivot) --b;
+            while (a < b) {
+                const SORT_ENTRY t = *a;
+                *a = *b;
+                *b = t;
+                do ++a;
+                while (a->depth > pivot);
+                do --b;
+                while (b->depth < pivot);
             }
+            const int j = static_cast<int>(b - e);
             swap_entries(e, lo, j);
             const int left = j - 1 - lo, right = hi - (j + 1);
             if (left > 0 && right > 0) {
@@ -246,20 +251,22 @@ void sort_blocks(SORT_ENTRY* e, int32_t* key, int n)
         }
         // The rest one entry at a time, each scan resuming at its next
         // unpaired stop: every entry it skips is no stop or already paired.
-        int i = lmask ? lbase + __builtin_ctzll(lmask) : left;
-        int j = rmask ? rbase - __builtin_ctzll(rmask) : right;
-        while (i < hi && key[i] > pivot) ++i;
-        while (key[j] < pivot) --j;
-        while (i < j) {
-            swap_entries(e, i, j);
-            const int32_t t = key[i];
-            key[i] = key[j];
-            key[j] = t;
-            do ++i;
-            while (key[i] > pivot);
-            do --j;
-            while (key[j] < pivot);
+        const int32_t* const last = key + hi;
+        int32_t* a = key + (lmask ? lbase + __builtin_ctzll(lmask) : left);
+        int32_t* b = key + (rmask ? rbase - __builtin_ctzll(rmask) : right);
+        while (a < last && *a > pivot) ++a;
+        while (*b < pivot) --b;
+        while (a < b) {
+            swap_entries(e, static_cast<int>(a - key), static_cast<int>(b - key));
+            const int32_t t = *a;
+            *a = *b;
+            *b = t;
+            do ++a;
+            while (*a > pivot);
+            do --b;
+            while (*b < pivot);
         }
+        const int j = static_cast<int>(b - key);
         swap_entries(e, lo, j);
         key[lo] = key[j];
         key[j] = pivot;
