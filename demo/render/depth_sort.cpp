@@ -38,7 +38,8 @@ struct Range {
 // Ranges known to hold one depth only (the pivots above them bound them
 // from both sides) come out in a fixed order for each length: every scan
 // stops at once, so each partition reverses all but the first entry and
-// puts the first in the middle. EQUAL_MAX lengths are kept as tables.
+// puts the first in the middle. The orders of lengths up to EQUAL_MAX are
+// made at compile time by those same partitions run on positions.
 constexpr int EQUAL_MAX = 64;
 
 struct EqualOrders {
@@ -46,6 +47,7 @@ struct EqualOrders {
     uint16_t start[EQUAL_MAX + 1] = {};
 };
 
+// The partitions of lo..hi when every depth equals the pivot.
 constexpr void equal_partitions(uint8_t* p, int lo, int hi)
 {
     int i = lo, j = hi + 1;
