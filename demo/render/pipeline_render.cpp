@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "demo/render/color256.h"
+#include "demo/render/depth_sort.h"
 #include "demo/render/pipeline.h"
 #include "demo/render/pipeline_arena.h"
 #include "demo/render/render.h"
@@ -468,33 +469,6 @@ void gather_object(OBJECT* o)
     for (int i = 0; i < o->npolys && space_left; ++i) gather_polygon(&o->polys[i]);
 }
 
-// ---- Sorting --------------------------------------------------------------------------
-
-// In-place quicksort into descending depth, entries lo..hi.
-void sort_entries(SORT_ENTRY* e, int lo, int hi)
-{
-    const int32_t pivot = e[lo].depth;
-    int i = lo, j = hi + 1;
-    for (;;) {
-        ++i;
-        while (i < hi && e[i].depth > pivot) ++i;
-        --j;
-        while (e[j].depth < pivot) --j;
-        if (i < j) {
-            const SORT_ENTRY t = e[i];
-            e[i] = e[j];
-            e[j] = t;
-        } else {
-            const SORT_ENTRY t = e[lo];
-            e[lo] = e[j];
-            e[j] = t;
-            break;
-        }
-    }
-    if (j - 1 > lo) sort_entries(e, lo, j - 1);
-    if (hi > j + 1) sort_entries(e, j + 1, hi);
-}
-
 void start_frame(const VIEW* v)
 {
     reset_arena();
@@ -562,7 +536,7 @@ void render(OBJLIST* objlist, const VIEW* view)
             gather_object(o);
         }
     }
-    if (npols > 1) sort_entries(visobjs, 0, npols - 1);
+    sort_far_to_near(visobjs, npols);
 
     // Far to near into vispolys, each whole object's polygons sorted among themselves.
     const int n = npols;
@@ -581,7 +555,7 @@ void render(OBJLIST* objlist, const VIEW* view)
         sort_word = o->sorting;
         const int start = npols;
         gather_object(o);
-        if (npols - start > 1) sort_entries(vispolys, start, npols - 1);
+        sort_far_to_near(vispolys + start, npols - start);
         if (!space_left) break;
     }
 

@@ -23,7 +23,7 @@ std::vector<SORT_ENTRY> entries(const std::vector<int32_t>& depths)
 {
     static char tags[MAX_SORT_ENTRIES];
     std::vector<SORT_ENTRY> v;
-    for (size_t i = 0; i < depths.size(); ++i) v.push_back({&tags[i % sizeof tags], depths[i]});
+    for (size_t i = 0; i < depths.size(); ++i) v.push_back({&tags[i % sizeof tags], depths[i], -1});
     return v;
 }
 

@@ -18,12 +18,12 @@
 
 namespace {
 
-// Entries whose pointers name their input position.
+// Entries whose pointers and drawing records name their input position.
 std::vector<SORT_ENTRY> entries(const std::vector<int32_t>& depths)
 {
     static std::vector<char> tags(MAX_SORT_ENTRIES + 1);
     std::vector<SORT_ENTRY> v;
-    for (size_t i = 0; i < depths.size(); ++i) v.push_back({&tags[i], depths[i]});
+    for (size_t i = 0; i < depths.size(); ++i) v.push_back({&tags[i], depths[i], static_cast<int32_t>(i)});
     return v;
 }
 
@@ -32,7 +32,7 @@ std::string difference(const std::vector<SORT_ENTRY>& want, const std::vector<SO
 {
     if (want.size() != got.size()) return "lengths differ";
     for (size_t i = 0; i < want.size(); ++i)
-        if (want[i].ptr != got[i].ptr || want[i].depth != got[i].depth)
+        if (want[i].ptr != got[i].ptr || want[i].depth != got[i].depth || want[i].drawn != got[i].drawn)
             return "first difference at " + std::to_string(i) + " of " + std::to_string(want.size());
     return "";
 }
