@@ -35,6 +35,18 @@ struct Range {
     int32_t lowest, highest;
 };
 
+// Takes the last waiting range; false when none waits.
+inline bool take_waiting(const Range* pending, int* top, int* lo, int* hi, int32_t* lowest, int32_t* highest)
+{
+    if (*top == 0) return false;
+    const Range& r = pending[--*top];
+    *lo = r.lo;
+    *hi = r.hi;
+    *lowest = r.lowest;
+    *highest = r.highest;
+    return true;
+}
+
 // Ranges known to hold one depth only (the pivots above them bound them
 // from both sides) come out in a fixed order for each length: every scan
 // stops at once, so each partition reverses all but the first entry and
@@ -154,12 +166,7 @@ void sort_range(SORT_ENTRY* e, int lo, int hi, int32_t lowest, int32_t highest)
                 continue;
             }
         }
-        if (top == 0) return;
-        --top;
-        lo = pending[top].lo;
-        hi = pending[top].hi;
-        lowest = pending[top].lowest;
-        highest = pending[top].highest;
+        if (!take_waiting(pending, &top, &lo, &hi, &lowest, &highest)) return;
     }
 }
 
@@ -299,12 +306,7 @@ void sort_blocks(SORT_ENTRY* e, int32_t* key, int n)
             highest = pivot;
             continue;
         }
-        if (top == 0) return;
-        --top;
-        lo = pending[top].lo;
-        hi = pending[top].hi;
-        lowest = pending[top].lowest;
-        highest = pending[top].highest;
+        if (!take_waiting(pending, &top, &lo, &hi, &lowest, &highest)) return;
     }
 }
 
