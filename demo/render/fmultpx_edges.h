@@ -111,18 +111,18 @@ inline void span(int y, int xl, int xr, uint8_t pattern = 0x0F)
     }
 }
 
-// The spans of one solid polygon, kept until the polygon is walked and then
-// written by map mask: the whole bytes of every row, then the partial bytes
-// at the left ends, then those at the right ends, so that the mask changes
-// only where the edges' column phase does. The rows of a polygon never share
-// a byte, so the planes come out as when each row is written in turn; the
-// map mask is left as the last piece written set it.
+// The spans of one solid polygon, kept as each row's clipped columns until
+// the polygon is walked, and then written by map mask in three passes: the
+// whole bytes of every row, then the partial bytes at the left ends, then
+// those at the right ends, so that the mask changes only where the edges'
+// column phase does. The rows of a polygon never share a byte, so the planes
+// come out as when each row is written in turn; the map mask is left as the
+// last piece written set it.
 class SpanRows {
 public:
-    // Rows y..end - 1 between two edges, which advance row by row. Each
-    // row's columns are clipped to the screen as span() clips them, and the
-    // row goes into the lists it has pieces for, without branches on the
-    // pieces themselves.
+    // Rows y..end - 1 between two edges, which advance row by row; the
+    // stretches come top down, each starting where the one before ended.
+    // Each row's columns are clipped to the screen as span() clips them.
     void add_rows(int y, int end, EDGE* l, EDGE* r)
     {
         const uint32_t lslope = l->slope, rslope = r->slope;
@@ -139,65 +139,73 @@ public:
             y = 0;
         }
         if (end > 200) end = 200;
-        int n_whole = n_whole_, n_left = n_left_, n_right = n_right_;
-        uint16_t offset = static_cast<uint16_t>(row_bytes * y + dpaddr);
-        for (; y < end; ++y, lpos += lslope, rpos += rslope, offset = static_cast<uint16_t>(offset + row_bytes)) {
-            int xl = column(lpos), xr = column(rpos);
-            if (xl < 0) xl = 0;
-            if (xr > 319) xr = 319;
-            if (xr < xl) continue;
-            const int bl = xl >> 2, br = xr >> 2;
-            // A row within one byte is written with the left ends (or with
-            // the whole bytes when it covers its byte).
-            const bool single = br == bl;
-            const int left = single ? left_mask[xl] & right_mask[xr] : left_mask[xl];
-            const int right = single ? 0x0F : right_mask[xr];
-            const int first = bl + (left != 0x0F), last = br - (right != 0x0F);
-            whole_[n_whole] = {static_cast<uint16_t>(offset + first), static_cast<uint16_t>(last - first + 1)};
-            n_whole += last >= first;
-            left_[n_left] = {static_cast<uint16_t>(offset + bl), static_cast<uint16_t>(left)};
-            n_left += left != 0x0F;
-            right_[n_right] = {static_cast<uint16_t>(offset + br), static_cast<uint16_t>(right)};
-            n_right += right != 0x0F;
+        if (y >= end) return;
+        if (top_ > y) top_ = y;
+        bottom_ = end;
+        for (; y < end; ++y, lpos += lslope, rpos += rslope) {
+            const int xl = column(lpos), xr = column(rpos);
+            cols_[y] = {static_cast<int16_t>(xl < 0 ? 0 : xl), static_cast<int16_t>(xr > 319 ? 319 : xr)};
         }
-        n_whole_ = n_whole;
-        n_left_ = n_left;
-        n_right_ = n_right;
     }
 
     void write()
     {
-        if (!n_whole_ && !n_left_ && !n_right_) return;
+        const int top = top_, bottom = bottom_;
+        top_ = 200;
+        bottom_ = 0;
+        if (top >= bottom) return;
+        const Cols* const cols = cols_.data();
+        const uint16_t base = static_cast<uint16_t>(row_bytes * top + dpaddr);
         int mask = -1;
-        auto set = [&mask](int m) {
-            if (m == mask) return;
-            pc::out8(0x3C5, static_cast<uint8_t>(m));
-            mask = m;
-        };
-        if (n_whole_) set(0x0F);
-        for (int i = 0; i < n_whole_; ++i) pc::vram_fill(whole_[i].offset, 0, whole_[i].count);
-        for (int i = 0; i < n_left_; ++i) {
-            set(left_[i].mask);
-            pc::vram_write(left_[i].offset, 0);
+        // The whole bytes: from the first byte the row starts at its first
+        // pixel to the last one it ends at its last pixel (none for a row
+        // that is empty or inside one byte).
+        uint16_t offset = base;
+        for (int y = top; y < bottom; ++y, offset = static_cast<uint16_t>(offset + row_bytes)) {
+            const int xl = cols[y].xl, xr = cols[y].xr;
+            const int first = (xl + 3) >> 2, n = ((xr + 1) >> 2) - first;
+            if (n <= 0) continue;
+            if (mask < 0) {
+                pc::out8(0x3C5, 0x0F);
+                mask = 0x0F;
+            }
+            pc::vram_fill(static_cast<uint16_t>(offset + first), 0, static_cast<uint32_t>(n));
         }
-        for (int i = 0; i < n_right_; ++i) {
-            set(right_[i].mask);
-            pc::vram_write(right_[i].offset, 0);
+        // The left ends: a row's first byte unless the row starts it; a row
+        // inside one byte goes here unless it covers the byte.
+        offset = base;
+        for (int y = top; y < bottom; ++y, offset = static_cast<uint16_t>(offset + row_bytes)) {
+            const int xl = cols[y].xl, xr = cols[y].xr;
+            if (xr < xl) continue;
+            const int m = left_mask[xl] & ((xl ^ xr) < 4 ? right_mask[xr] : 0x0F);
+            if (m == 0x0F) continue;
+            if (m != mask) {
+                pc::out8(0x3C5, static_cast<uint8_t>(m));
+                mask = m;
+            }
+            pc::vram_write(static_cast<uint16_t>(offset + (xl >> 2)), 0);
         }
-        n_whole_ = n_left_ = n_right_ = 0;
+        // The right ends: a row's last byte when the row has more than one
+        // and does not end it.
+        offset = base;
+        for (int y = top; y < bottom; ++y, offset = static_cast<uint16_t>(offset + row_bytes)) {
+            const int xl = cols[y].xl, xr = cols[y].xr;
+            if (xr < xl || (xl ^ xr) < 4 || (xr & 3) == 3) continue;
+            const int m = right_mask[xr];
+            if (m != mask) {
+                pc::out8(0x3C5, static_cast<uint8_t>(m));
+                mask = m;
+            }
+            pc::vram_write(static_cast<uint16_t>(offset + (xr >> 2)), 0);
+        }
     }
 
 private:
-    struct Run {
-        uint16_t offset, count;
+    struct Cols {
+        int16_t xl, xr;  // clipped to the screen; xr < xl for an empty row
     };
-    struct End {
-        uint16_t offset;
-        uint16_t mask;
-    };
-    std::array<Run, 200> whole_;
-    std::array<End, 200> left_, right_;
-    int n_whole_ = 0, n_left_ = 0, n_right_ = 0;
+    std::array<Cols, 200> cols_;
+    int top_ = 200, bottom_ = 0;
 };
 
 // Moves a chain to its next edge going down, from vertex i of its list on;
