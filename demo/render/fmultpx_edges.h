@@ -111,18 +111,17 @@ inline void span(int y, int xl, int xr, uint8_t pattern = 0x0F)
     }
 }
 
-// The spans of one solid polygon, kept as each row's clipped columns until
-// the polygon is walked, and then written by map mask in three passes: the
-// whole bytes of every row, then the partial bytes at the left ends, then
-// those at the right ends, so that the mask changes only where the edges'
-// column phase does. The rows of a polygon never share a byte, so the planes
-// come out as when each row is written in turn; the map mask is left as the
-// last piece written set it.
+// The spans of one solid polygon, kept as stretches of rows between two
+// edges until the polygon is walked, and then written by map mask in three
+// passes: the whole bytes of every row, then the partial bytes at the left
+// ends, then those at the right ends, so that the mask changes only where
+// the edges' column phase does. The rows of a polygon never share a byte, so
+// the planes come out as when each row is written in turn; the map mask is
+// left as the last piece written set it.
 class SpanRows {
 public:
     // Rows y..end - 1 between two edges, which advance row by row; the
     // stretches come top down, each starting where the one before ended.
-    // Each row's columns are clipped to the screen as span() clips them.
     void add_rows(int y, int end, EDGE* l, EDGE* r)
     {
         const uint32_t lslope = l->slope, rslope = r->slope;
@@ -140,72 +139,78 @@ public:
         }
         if (end > 200) end = 200;
         if (y >= end) return;
-        if (top_ > y) top_ = y;
-        bottom_ = end;
-        for (; y < end; ++y, lpos += lslope, rpos += rslope) {
-            const int xl = column(lpos), xr = column(rpos);
-            cols_[y] = {static_cast<int16_t>(xl < 0 ? 0 : xl), static_cast<int16_t>(xr > 319 ? 319 : xr)};
-        }
+        stretches_[n_++] = {lpos, lslope, rpos, rslope, static_cast<int16_t>(y), static_cast<int16_t>(end)};
     }
 
     void write()
     {
-        const int top = top_, bottom = bottom_;
-        top_ = 200;
-        bottom_ = 0;
-        if (top >= bottom) return;
-        const Cols* const cols = cols_.data();
-        const uint16_t base = static_cast<uint16_t>(row_bytes * top + dpaddr);
+        const int n = n_;
+        n_ = 0;
         int mask = -1;
+        auto set = [&mask](int m) {
+            if (m == mask) return;
+            pc::out8(0x3C5, static_cast<uint8_t>(m));
+            mask = m;
+        };
         // The whole bytes: from the first byte the row starts at its first
         // pixel to the last one it ends at its last pixel (none for a row
         // that is empty or inside one byte).
-        uint16_t offset = base;
-        for (int y = top; y < bottom; ++y, offset = static_cast<uint16_t>(offset + row_bytes)) {
-            const int xl = cols[y].xl, xr = cols[y].xr;
-            const int first = (xl + 3) >> 2, n = ((xr + 1) >> 2) - first;
-            if (n <= 0) continue;
-            if (mask < 0) {
-                pc::out8(0x3C5, 0x0F);
-                mask = 0x0F;
-            }
-            pc::vram_fill(static_cast<uint16_t>(offset + first), 0, static_cast<uint32_t>(n));
-        }
+        for (int i = 0; i < n; ++i)
+            rows(stretches_[i], [&set](uint16_t offset, int xl, int xr) {
+                const int first = (xl + 3) >> 2, count = ((xr + 1) >> 2) - first;
+                if (count <= 0) return;
+                set(0x0F);
+                pc::vram_fill(static_cast<uint16_t>(offset + first), 0, static_cast<uint32_t>(count));
+            });
         // The left ends: a row's first byte unless the row starts it; a row
         // inside one byte goes here unless it covers the byte.
-        offset = base;
-        for (int y = top; y < bottom; ++y, offset = static_cast<uint16_t>(offset + row_bytes)) {
-            const int xl = cols[y].xl, xr = cols[y].xr;
-            if (xr < xl) continue;
-            const int m = left_mask[xl] & ((xl ^ xr) < 4 ? right_mask[xr] : 0x0F);
-            if (m == 0x0F) continue;
-            if (m != mask) {
-                pc::out8(0x3C5, static_cast<uint8_t>(m));
-                mask = m;
-            }
-            pc::vram_write(static_cast<uint16_t>(offset + (xl >> 2)), 0);
-        }
+        for (int i = 0; i < n; ++i)
+            rows(stretches_[i], [&set](uint16_t offset, int xl, int xr) {
+                if (xr < xl) return;
+                const int m = left_mask[xl] & ((xl ^ xr) < 4 ? right_mask[xr] : 0x0F);
+                if (m == 0x0F) return;
+                set(m);
+                pc::vram_write(static_cast<uint16_t>(offset + (xl >> 2)), 0);
+            });
         // The right ends: a row's last byte when the row has more than one
         // and does not end it.
-        offset = base;
-        for (int y = top; y < bottom; ++y, offset = static_cast<uint16_t>(offset + row_bytes)) {
-            const int xl = cols[y].xl, xr = cols[y].xr;
-            if (xr < xl || (xl ^ xr) < 4 || (xr & 3) == 3) continue;
-            const int m = right_mask[xr];
-            if (m != mask) {
-                pc::out8(0x3C5, static_cast<uint8_t>(m));
-                mask = m;
-            }
-            pc::vram_write(static_cast<uint16_t>(offset + (xr >> 2)), 0);
-        }
+        for (int i = 0; i < n; ++i)
+            rows(stretches_[i], [&set](uint16_t offset, int xl, int xr) {
+                if (xr < xl || (xl ^ xr) < 4 || (xr & 3) == 3) return;
+                set(right_mask[xr]);
+                pc::vram_write(static_cast<uint16_t>(offset + (xr >> 2)), 0);
+            });
     }
 
 private:
-    struct Cols {
-        int16_t xl, xr;  // clipped to the screen; xr < xl for an empty row
+    struct Stretch {
+        uint32_t lpos, lslope, rpos, rslope;  // the edges at the first row
+        int16_t y, end;                       // rows on the screen
     };
-    std::array<Cols, 200> cols_;
-    int top_ = 200, bottom_ = 0;
+
+    // Each row of the stretch: its offset and its columns clipped to the
+    // screen as span() clips them (xr < xl when the row is empty). Between
+    // two upright edges every row has the same columns.
+    template <class Row>
+    static void rows(const Stretch& s, Row row)
+    {
+        uint16_t offset = static_cast<uint16_t>(row_bytes * s.y + dpaddr);
+        if ((s.lslope | s.rslope) == 0) {
+            const int xl = column(s.lpos), xr = column(s.rpos);
+            const int cl = xl < 0 ? 0 : xl, cr = xr > 319 ? 319 : xr;
+            for (int y = s.y; y < s.end; ++y, offset = static_cast<uint16_t>(offset + row_bytes)) row(offset, cl, cr);
+            return;
+        }
+        uint32_t lpos = s.lpos, rpos = s.rpos;
+        for (int y = s.y; y < s.end; ++y, lpos += s.lslope, rpos += s.rslope, offset = static_cast<uint16_t>(offset + row_bytes)) {
+            const int xl = column(lpos), xr = column(rpos);
+            row(offset, xl < 0 ? 0 : xl, xr > 319 ? 319 : xr);
+        }
+    }
+
+    // A side walks at most every edge of the outline once.
+    std::array<Stretch, 2 * max_poly_points> stretches_;
+    int n_ = 0;
 };
 
 // Moves a chain to its next edge going down, from vertex i of its list on;
