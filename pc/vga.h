@@ -232,11 +232,15 @@ private:
     void fill_block(uint16_t offset, uint8_t value, uint32_t count);
     void sequencer_data(uint8_t value)
     {
+        // From the value, not read back from the register just stored.
+        if (seq_index_ == 2) {
+            seq_[2] = value;
+            update_mask(value);
+            return;
+        }
         if (seq_index_ >= 5) return;
         seq_[seq_index_] = value;
-        // From the value, not read back from the register just stored.
-        if (seq_index_ == 2) update_mask(value);
-        else if (seq_index_ == 4) update_path();
+        if (seq_index_ == 4) update_path();
     }
 
     void out_other(uint16_t port, uint8_t value);

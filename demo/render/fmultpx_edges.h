@@ -147,39 +147,29 @@ public:
         const int n = n_;
         n_ = 0;
         int mask = -1;
-        auto set = [&mask](int m) {
-            if (m == mask) return;
-            pc::out8(0x3C5, static_cast<uint8_t>(m));
-            mask = m;
-        };
         // The whole bytes: from the first byte the row starts at its first
         // pixel to the last one it ends at its last pixel (none for a row
         // that is empty or inside one byte).
-        for (int i = 0; i < n; ++i)
-            rows(stretches_[i], [&set](uint16_t offset, int xl, int xr) {
-                const int first = (xl + 3) >> 2, count = ((xr + 1) >> 2) - first;
-                if (count <= 0) return;
-                set(0x0F);
-                pc::vram_fill(static_cast<uint16_t>(offset + first), 0, static_cast<uint32_t>(count));
-            });
+        pass(n, &mask, [](int xl, int xr, Piece* p) {
+            const int first = (xl + 3) >> 2, count = ((xr + 1) >> 2) - first;
+            *p = {first, count, 0x0F};
+            return count > 0;
+        });
         // The left ends: a row's first byte unless the row starts it; a row
         // inside one byte goes here unless it covers the byte.
-        for (int i = 0; i < n; ++i)
-            rows(stretches_[i], [&set](uint16_t offset, int xl, int xr) {
-                if (xr < xl) return;
-                const int m = left_mask[xl] & ((xl ^ xr) < 4 ? right_mask[xr] : 0x0F);
-                if (m == 0x0F) return;
-                set(m);
-                pc::vram_write(static_cast<uint16_t>(offset + (xl >> 2)), 0);
-            });
+        pass(n, &mask, [](int xl, int xr, Piece* p) {
+            if (xr < xl) return false;
+            const int m = left_mask[xl] & ((xl ^ xr) < 4 ? right_mask[xr] : 0x0F);
+            *p = {xl >> 2, 0, m};
+            return m != 0x0F;
+        });
         // The right ends: a row's last byte when the row has more than one
         // and does not end it.
-        for (int i = 0; i < n; ++i)
-            rows(stretches_[i], [&set](uint16_t offset, int xl, int xr) {
-                if (xr < xl || (xl ^ xr) < 4 || (xr & 3) == 3) return;
-                set(right_mask[xr]);
-                pc::vram_write(static_cast<uint16_t>(offset + (xr >> 2)), 0);
-            });
+        pass(n, &mask, [](int xl, int xr, Piece* p) {
+            if (xr < xl || (xl ^ xr) < 4 || (xr & 3) == 3) return false;
+            *p = {xr >> 2, 0, right_mask[xr]};
+            return true;
+        });
     }
 
 private:
@@ -187,24 +177,51 @@ private:
         uint32_t lpos, lslope, rpos, rslope;  // the edges at the first row
         int16_t y, end;                       // rows on the screen
     };
+    // What a pass writes of a row: count bytes from byte `first` in one
+    // string store, or the one byte `first` when count is 0, through the
+    // map mask.
+    struct Piece {
+        int first, count, mask;
+    };
 
-    // Each row of the stretch: its offset and its columns clipped to the
-    // screen as span() clips them (xr < xl when the row is empty). Between
-    // two upright edges every row has the same columns.
-    template <class Row>
-    static void rows(const Stretch& s, Row row)
+    // One pass over the rows of every stretch: each row's columns clipped to
+    // the screen as span() clips them (xr < xl when the row is empty), and
+    // the piece `of` finds in them, if any, written. Between two upright
+    // edges every row has the same columns, and so the same piece.
+    template <class Of>
+    void pass(int n, int* mask, Of of) const
     {
-        uint16_t offset = static_cast<uint16_t>(row_bytes * s.y + dpaddr);
-        if ((s.lslope | s.rslope) == 0) {
-            const int xl = column(s.lpos), xr = column(s.rpos);
-            const int cl = xl < 0 ? 0 : xl, cr = xr > 319 ? 319 : xr;
-            for (int y = s.y; y < s.end; ++y, offset = static_cast<uint16_t>(offset + row_bytes)) row(offset, cl, cr);
-            return;
-        }
-        uint32_t lpos = s.lpos, rpos = s.rpos;
-        for (int y = s.y; y < s.end; ++y, lpos += s.lslope, rpos += s.rslope, offset = static_cast<uint16_t>(offset + row_bytes)) {
-            const int xl = column(lpos), xr = column(rpos);
-            row(offset, xl < 0 ? 0 : xl, xr > 319 ? 319 : xr);
+        auto put = [mask](uint16_t offset, const Piece& p) {
+            if (p.mask != *mask) {
+                pc::out8(0x3C5, static_cast<uint8_t>(p.mask));
+                *mask = p.mask;
+            }
+            if (p.count) pc::vram_fill(static_cast<uint16_t>(offset + p.first), 0, static_cast<uint32_t>(p.count));
+            else pc::vram_write(static_cast<uint16_t>(offset + p.first), 0);
+        };
+        for (int i = 0; i < n; ++i) {
+            const Stretch& s = stretches_[i];
+            uint16_t offset = static_cast<uint16_t>(row_bytes * s.y + dpaddr);
+            Piece p;
+            if ((s.lslope | s.rslope) == 0) {
+                const int xl = column(s.lpos), xr = column(s.rpos);
+                if (!of(xl < 0 ? 0 : xl, xr > 319 ? 319 : xr, &p)) continue;
+                put(offset, p);
+                const uint16_t at = static_cast<uint16_t>(offset + row_bytes + p.first);
+                const int rows = s.end - s.y - 1;
+                if (p.count) {
+                    for (int k = 0; k < rows; ++k)
+                        pc::vram_fill(static_cast<uint16_t>(at + row_bytes * k), 0, static_cast<uint32_t>(p.count));
+                } else {
+                    for (int k = 0; k < rows; ++k) pc::vram_write(static_cast<uint16_t>(at + row_bytes * k), 0);
+                }
+                continue;
+            }
+            uint32_t lpos = s.lpos, rpos = s.rpos;
+            for (int y = s.y; y < s.end; ++y, lpos += s.lslope, rpos += s.rslope, offset = static_cast<uint16_t>(offset + row_bytes)) {
+                const int xl = column(lpos), xr = column(rpos);
+                if (of(xl < 0 ? 0 : xl, xr > 319 ? 319 : xr, &p)) put(offset, p);
+            }
         }
     }
 
