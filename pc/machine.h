@@ -69,7 +69,7 @@ public:
         // The Sequencer's data port (the map mask before every partial byte
         // a filler stores) is always the VGA's: no look into the table.
         if (port == 0x3C5) {
-            vga_.Vga::out(0x3C5, value);
+            vga_.sequencer_data(value);
             return;
         }
         IoDevice* d = ports_[port];
