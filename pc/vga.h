@@ -90,6 +90,11 @@ public:
         if (path_ == FastPath::latches && count <= 16 && count <= 65536u - offset) {
             const uint32_t keep = keep_, put = latch_ & ~keep;
             uint32_t* const words = mem_.data() + offset;
+            // With every plane enabled the words are stored whole.
+            if (keep == 0) {
+                for (uint32_t i = 0; i < count; ++i) words[i] = put;
+                return;
+            }
             for (uint32_t i = 0; i < count; ++i) words[i] = (words[i] & keep) | put;
             return;
         }
