@@ -87,6 +87,10 @@ public:
     void fill(uint16_t offset, uint8_t value, uint32_t count)
     {
         changed_ = true;
+        if (path_ == FastPath::latches && count == 1) {
+            mem_[offset] = (mem_[offset] & keep_) | (latch_ & ~keep_);
+            return;
+        }
         if (path_ == FastPath::latches && count <= 16 && count <= 65536u - offset) {
             const uint32_t keep = keep_, put = latch_ & ~keep;
             uint32_t* const words = mem_.data() + offset;
