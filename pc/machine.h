@@ -66,6 +66,12 @@ public:
     {
         port &= 0x3FF;
         touch(port);
+        // The Sequencer's data port (the map mask before every partial byte
+        // a filler stores) is always the VGA's: no look into the table.
+        if (port == 0x3C5) {
+            vga_.sequencer_data(value);
+            return;
+        }
         IoDevice* d = ports_[port];
         // The VGA takes most of the port traffic (a map mask per span): called
         // directly rather than through the device table's virtual call.

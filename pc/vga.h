@@ -36,6 +36,21 @@ public:
         }
     }
 
+    // A write of the Sequencer's data port (3C5h): the map mask before
+    // every partial byte a filler stores, so the machine calls it directly.
+    void sequencer_data(uint8_t value)
+    {
+        // From the value, not read back from the register just stored.
+        if (seq_index_ == 2) {
+            seq_[2] = value;
+            update_mask(value);
+            return;
+        }
+        if (seq_index_ >= 5) return;
+        seq_[seq_index_] = value;
+        if (seq_index_ == 4) update_path();
+    }
+
     // A read in the planar layout and read mode 0 (a filler loading its
     // colour into the latches) inline, others out of line.
     uint8_t read(uint16_t offset)
@@ -72,9 +87,18 @@ public:
     void fill(uint16_t offset, uint8_t value, uint32_t count)
     {
         changed_ = true;
+        if (path_ == FastPath::latches && count == 1) {
+            mem_[offset] = (mem_[offset] & keep_) | (latch_ & ~keep_);
+            return;
+        }
         if (path_ == FastPath::latches && count <= 16 && count <= 65536u - offset) {
             const uint32_t keep = keep_, put = latch_ & ~keep;
             uint32_t* const words = mem_.data() + offset;
+            // With every plane enabled the words are stored whole.
+            if (keep == 0) {
+                for (uint32_t i = 0; i < count; ++i) words[i] = put;
+                return;
+            }
             for (uint32_t i = 0; i < count; ++i) words[i] = (words[i] & keep) | put;
             return;
         }
@@ -230,15 +254,6 @@ private:
     // One store through the Graphics Controller's and Sequencer's settings.
     void write_general(uint16_t offset, uint8_t value);
     void fill_block(uint16_t offset, uint8_t value, uint32_t count);
-    void sequencer_data(uint8_t value)
-    {
-        if (seq_index_ >= 5) return;
-        seq_[seq_index_] = value;
-        // From the value, not read back from the register just stored.
-        if (seq_index_ == 2) update_mask(value);
-        else if (seq_index_ == 4) update_path();
-    }
-
     void out_other(uint16_t port, uint8_t value);
     void write_planes(uint16_t offset, uint8_t value, uint8_t plane_mask);
     void set_plane(uint16_t offset, int p, uint8_t v)

@@ -15,6 +15,9 @@ struct Side {
     int count;
     int at;     // the point the side has reached
     int edges;  // edges passed so far
+    VTX from;   // point `at`
+
+    Side(const int* p, int n, int top) : points(p), count(n), at(top), edges(0), from{p[2 * top], p[2 * top + 1]} {}
 
     // Moves to the next edge going down, passing over horizontal ones. False
     // when the side turns upwards or has gone round the whole outline.
@@ -24,10 +27,11 @@ struct Side {
             int to;
             if constexpr (Forwards) to = at + 1 == count ? 0 : at + 1;
             else to = at == 0 ? count - 1 : at - 1;
-            const VTX a{points[2 * at], points[2 * at + 1]}, b{points[2 * to], points[2 * to + 1]};
+            const VTX a = from, b{points[2 * to], points[2 * to + 1]};
             const int dy = b.y - a.y;
             if (dy < 0) return false;
             at = to;
+            from = b;
             if (dy > 0) {
                 *e = make_edge(a, b, Forwards);
                 ++edges;
@@ -47,8 +51,8 @@ void fastpoly(int count, const int* points)
     int top = 0;
     for (int i = 1; i < count; ++i)
         if (points[2 * i + 1] <= points[2 * top + 1]) top = i;
-    Side<true> fwd{points, count, top, 0};
-    Side<false> bwd{points, count, top, 0};
+    Side<true> fwd(points, count, top);
+    Side<false> bwd(points, count, top);
 
     EDGE l{}, r{};
     if (!fwd.next(&l) || !bwd.next(&r)) return;

@@ -111,18 +111,17 @@ inline void span(int y, int xl, int xr, uint8_t pattern = 0x0F)
     }
 }
 
-// The spans of one solid polygon, kept until the polygon is walked and then
-// written by map mask: the whole bytes of every row, then the partial bytes
-// at the left ends, then those at the right ends, so that the mask changes
-// only where the edges' column phase does. The rows of a polygon never share
-// a byte, so the planes come out as when each row is written in turn; the
-// map mask is left as the last piece written set it.
+// The spans of one solid polygon, kept as stretches of rows between two
+// edges until the polygon is walked, and then written by map mask in three
+// passes: the whole bytes of every row, then the partial bytes at the left
+// ends, then those at the right ends, so that the mask changes only where
+// the edges' column phase does. The rows of a polygon never share a byte, so
+// the planes come out as when each row is written in turn; the map mask is
+// left as the last piece written set it.
 class SpanRows {
 public:
-    // Rows y..end - 1 between two edges, which advance row by row. Each
-    // row's columns are clipped to the screen as span() clips them, and the
-    // row goes into the lists it has pieces for, without branches on the
-    // pieces themselves.
+    // Rows y..end - 1 between two edges, which advance row by row; the
+    // stretches come top down, each starting where the one before ended.
     void add_rows(int y, int end, EDGE* l, EDGE* r)
     {
         const uint32_t lslope = l->slope, rslope = r->slope;
@@ -139,65 +138,96 @@ public:
             y = 0;
         }
         if (end > 200) end = 200;
-        int n_whole = n_whole_, n_left = n_left_, n_right = n_right_;
-        uint16_t offset = static_cast<uint16_t>(row_bytes * y + dpaddr);
-        for (; y < end; ++y, lpos += lslope, rpos += rslope, offset = static_cast<uint16_t>(offset + row_bytes)) {
-            int xl = column(lpos), xr = column(rpos);
-            if (xl < 0) xl = 0;
-            if (xr > 319) xr = 319;
-            if (xr < xl) continue;
-            const int bl = xl >> 2, br = xr >> 2;
-            // A row within one byte is written with the left ends (or with
-            // the whole bytes when it covers its byte).
-            const bool single = br == bl;
-            const int left = single ? left_mask[xl] & right_mask[xr] : left_mask[xl];
-            const int right = single ? 0x0F : right_mask[xr];
-            const int first = bl + (left != 0x0F), last = br - (right != 0x0F);
-            whole_[n_whole] = {static_cast<uint16_t>(offset + first), static_cast<uint16_t>(last - first + 1)};
-            n_whole += last >= first;
-            left_[n_left] = {static_cast<uint16_t>(offset + bl), static_cast<uint16_t>(left)};
-            n_left += left != 0x0F;
-            right_[n_right] = {static_cast<uint16_t>(offset + br), static_cast<uint16_t>(right)};
-            n_right += right != 0x0F;
-        }
-        n_whole_ = n_whole;
-        n_left_ = n_left;
-        n_right_ = n_right;
+        if (y >= end) return;
+        stretches_[n_++] = {lpos, lslope, rpos, rslope, static_cast<int16_t>(y), static_cast<int16_t>(end)};
     }
 
     void write()
     {
-        if (!n_whole_ && !n_left_ && !n_right_) return;
+        const int n = n_;
+        n_ = 0;
         int mask = -1;
-        auto set = [&mask](int m) {
-            if (m == mask) return;
-            pc::out8(0x3C5, static_cast<uint8_t>(m));
-            mask = m;
-        };
-        if (n_whole_) set(0x0F);
-        for (int i = 0; i < n_whole_; ++i) pc::vram_fill(whole_[i].offset, 0, whole_[i].count);
-        for (int i = 0; i < n_left_; ++i) {
-            set(left_[i].mask);
-            pc::vram_write(left_[i].offset, 0);
-        }
-        for (int i = 0; i < n_right_; ++i) {
-            set(right_[i].mask);
-            pc::vram_write(right_[i].offset, 0);
-        }
-        n_whole_ = n_left_ = n_right_ = 0;
+        // The whole bytes: from the first byte the row starts at its first
+        // pixel to the last one it ends at its last pixel (none for a row
+        // that is empty or inside one byte).
+        pass(n, &mask, [](int xl, int xr, Piece* p) {
+            const int first = (xl + 3) >> 2, count = ((xr + 1) >> 2) - first;
+            *p = {first, count, 0x0F};
+            return count > 0;
+        });
+        // The left ends: a row's first byte unless the row starts it; a row
+        // inside one byte goes here unless it covers the byte.
+        pass(n, &mask, [](int xl, int xr, Piece* p) {
+            if (xr < xl) return false;
+            const int m = left_mask[xl] & ((xl ^ xr) < 4 ? right_mask[xr] : 0x0F);
+            *p = {xl >> 2, 0, m};
+            return m != 0x0F;
+        });
+        // The right ends: a row's last byte when the row has more than one
+        // and does not end it.
+        pass(n, &mask, [](int xl, int xr, Piece* p) {
+            if (xr < xl || (xl ^ xr) < 4 || (xr & 3) == 3) return false;
+            *p = {xr >> 2, 0, right_mask[xr]};
+            return true;
+        });
     }
 
 private:
-    struct Run {
-        uint16_t offset, count;
+    struct Stretch {
+        uint32_t lpos, lslope, rpos, rslope;  // the edges at the first row
+        int16_t y, end;                       // rows on the screen
     };
-    struct End {
-        uint16_t offset;
-        uint16_t mask;
+    // What a pass writes of a row: count bytes from byte `first` in one
+    // string store, or the one byte `first` when count is 0, through the
+    // map mask.
+    struct Piece {
+        int first, count, mask;
     };
-    std::array<Run, 200> whole_;
-    std::array<End, 200> left_, right_;
-    int n_whole_ = 0, n_left_ = 0, n_right_ = 0;
+
+    // One pass over the rows of every stretch: each row's columns clipped to
+    // the screen as span() clips them (xr < xl when the row is empty), and
+    // the piece `of` finds in them, if any, written. Between two upright
+    // edges every row has the same columns, and so the same piece.
+    template <class Of>
+    void pass(int n, int* mask, Of of) const
+    {
+        auto put = [mask](uint16_t offset, const Piece& p) {
+            if (p.mask != *mask) {
+                pc::out8(0x3C5, static_cast<uint8_t>(p.mask));
+                *mask = p.mask;
+            }
+            if (p.count) pc::vram_fill(static_cast<uint16_t>(offset + p.first), 0, static_cast<uint32_t>(p.count));
+            else pc::vram_write(static_cast<uint16_t>(offset + p.first), 0);
+        };
+        for (int i = 0; i < n; ++i) {
+            const Stretch& s = stretches_[i];
+            uint16_t offset = static_cast<uint16_t>(row_bytes * s.y + dpaddr);
+            Piece p;
+            if ((s.lslope | s.rslope) == 0) {
+                const int xl = column(s.lpos), xr = column(s.rpos);
+                if (!of(xl < 0 ? 0 : xl, xr > 319 ? 319 : xr, &p)) continue;
+                put(offset, p);
+                const uint16_t at = static_cast<uint16_t>(offset + row_bytes + p.first);
+                const int rows = s.end - s.y - 1;
+                if (p.count) {
+                    for (int k = 0; k < rows; ++k)
+                        pc::vram_fill(static_cast<uint16_t>(at + row_bytes * k), 0, static_cast<uint32_t>(p.count));
+                } else {
+                    for (int k = 0; k < rows; ++k) pc::vram_write(static_cast<uint16_t>(at + row_bytes * k), 0);
+                }
+                continue;
+            }
+            uint32_t lpos = s.lpos, rpos = s.rpos;
+            for (int y = s.y; y < s.end; ++y, lpos += s.lslope, rpos += s.rslope, offset = static_cast<uint16_t>(offset + row_bytes)) {
+                const int xl = column(lpos), xr = column(rpos);
+                if (of(xl < 0 ? 0 : xl, xr > 319 ? 319 : xr, &p)) put(offset, p);
+            }
+        }
+    }
+
+    // A side walks at most every edge of the outline once.
+    std::array<Stretch, 2 * max_poly_points> stretches_;
+    int n_ = 0;
 };
 
 // Moves a chain to its next edge going down, from vertex i of its list on;

@@ -345,6 +345,46 @@ TEST(Vga, FastPathsStoreWhatTheGeneralPathStores)
     }
 }
 
+// Latch stores in write mode 1, byte by byte and as string stores of every
+// short length, with every plane enabled and with some, across the end of
+// the window too: the fast paths store what the general path stores.
+TEST(Vga, LatchStoresOnTheFastPathsMatchTheGeneralPath)
+{
+    struct Case {
+        uint16_t offset;
+        uint32_t count;
+    };
+    std::vector<Case> cases;
+    for (uint32_t n = 0; n <= 18; ++n) cases.push_back({static_cast<uint16_t>(200 + 23 * n), n});
+    cases.push_back({65533, 3});
+    cases.push_back({65533, 5});  // wraps to offset 0
+    for (const uint8_t map_mask : {0x0F, 0x05, 0x08}) {
+        auto draw = [&] {
+            unchained_mode();
+            for (uint32_t o = 0; o < 65536; o += 7) pc::vram_write(static_cast<uint16_t>(o), static_cast<uint8_t>(o * 13));
+            pc::vram_write(1000, 0x21);
+            pc::out16(0x3C4, 0x0E02);
+            pc::vram_write(1000, 0x43);  // planes 1..3 differ from plane 0
+            pc::out16(0x3CE, 0x4105);    // write mode 1
+            (void)pc::vram_read(1000);
+            pc::out16(0x3C4, static_cast<uint16_t>(map_mask << 8 | 2));
+            for (const Case& c : cases) pc::vram_fill(c.offset, 0, c.count);
+            pc::vram_write(150, 0);
+            pc::vram_write(65535, 0);
+            std::vector<uint8_t> planes;
+            for (int p = 0; p < 4; ++p)
+                for (uint32_t o = 0; o < 65536; ++o) planes.push_back(vga().plane(p, static_cast<uint16_t>(o)));
+            pc::out16(0x3CE, 0x4005);
+            return planes;
+        };
+        const std::vector<uint8_t> fast = draw();
+        vga().count_stores(true);
+        const std::vector<uint8_t> general = draw();
+        vga().count_stores(false);
+        EXPECT_TRUE(fast == general) << "map mask " << int(map_mask);
+    }
+}
+
 // What the window looks at to present only a changed picture: the count
 // moves after each kind of write that may change the picture, once however
 // many writes came, and stays put across looks, reads and other ports.
