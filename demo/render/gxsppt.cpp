@@ -105,8 +105,6 @@ void reset_hdwe()
     map_mask(0x0F);
 }
 
-void load_color(int color) { pc::vram_read(static_cast<uint16_t>(color_strip + (color & 0xFF))); }
-
 void save_hdwe(HDWE_STATE* s)
 {
     s->seq_index = pc::in8(seq_port);

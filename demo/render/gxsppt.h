@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "pc/pc.h"
+
 // Offset of the current draw page (16000 * page), added to every row offset.
 extern uint16_t dpaddr;
 
@@ -25,7 +27,8 @@ void setup_hdwe(int mode);
 // Normal writes: processor data straight into the planes, all planes enabled.
 void reset_hdwe();
 // In fill mode, loads colour (mod 256) into the latches from the colour strip.
-void load_color(int color);
+// Inline: every polygon of a frame begins with it.
+inline void load_color(int color) { pc::vram_read(static_cast<uint16_t>(color_strip + (color & 0xFF))); }
 
 void clr_page(int page, int color);
 // Fills x1..x2 of rows y1..y2, both corners included.
