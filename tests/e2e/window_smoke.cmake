@@ -4,7 +4,8 @@ file(MAKE_DIRECTORY ${OUT})
 file(WRITE ${OUT}/script.txt "wait 200\nsnap ${OUT}/window.png\nkey Esc\n")
 set(ENV{DESKVR_VIDEO} window)
 set(ENV{DESKVR_SCRIPT} ${OUT}/script.txt)
-set(ENV{DESKVR_TIMEOUT} 30)
+# Generous: the instrumented programs run slowly while the whole suite runs.
+set(ENV{DESKVR_TIMEOUT} 100)
 set(ENV{DESKVR_COM1} none)
 # The X libraries keep some memory to the end; leaks there are not ours.
 set(ENV{ASAN_OPTIONS} detect_leaks=0)
@@ -24,7 +25,7 @@ message(STATUS "window smoke test passed: ${err}")
 # demo in stereo in the window: the composed side-by-side pair is presented
 # and snapped as a true-colour PNG (colour type 2 in the header).
 if(DEMO)
-  file(WRITE ${OUT}/stereo.txt "wait 3000\nsnap ${OUT}/stereo.png\nkey q\nkey y\n")
+  file(WRITE ${OUT}/stereo.txt "wait 1000\nsnap ${OUT}/stereo.png\nkey q\nkey y\n")
   set(ENV{DESKVR_SCRIPT} ${OUT}/stereo.txt)
   set(ENV{DESKVR_STEREO} sbs)
   set(ENV{DESKVR_COM1} serbox)
