@@ -22,16 +22,6 @@ struct Poly {
     int points[2 * MAX_SUBMIT_POINTS];
 };
 
-bool ready()
-{
-    static const bool ok = [] {
-        setenv("DESKVR_VIDEO", "headless", 0);
-        setup_render();
-        return enter_graphics() == 0;
-    }();
-    return ok;
-}
-
 // The frame's polygons as the display is handed them (start view, not
 // mirrored), far to near.
 std::vector<Poly> frame_polygons(OBJLIST* list)
@@ -56,7 +46,7 @@ std::vector<Poly> frame_polygons(OBJLIST* list)
 
 void fill_bench(benchmark::State& state, OBJLIST* list)
 {
-    if (!ready()) return state.SkipWithError("no graphics mode");
+    if (!scenes::renderer_ready()) return state.SkipWithError("no graphics mode");
     const std::vector<Poly> polys = frame_polygons(list);
     set_drawpage(1);
     for (auto _ : state) {

@@ -15,16 +15,6 @@
 
 namespace {
 
-bool ready()
-{
-    static const bool ok = [] {
-        setenv("DESKVR_VIDEO", "headless", 0);
-        setup_render();
-        return enter_graphics() == 0;
-    }();
-    return ok;
-}
-
 VIEW start_view() { return scenes::start_view(default_view); }
 
 OBJLIST* sample_world()
@@ -56,7 +46,7 @@ void count(benchmark::State& state, int polygons)
 
 void render_bench(benchmark::State& state, OBJLIST* list)
 {
-    if (!ready()) return state.SkipWithError("no graphics mode");
+    if (!scenes::renderer_ready()) return state.SkipWithError("no graphics mode");
     const VIEW v = start_view();
     set_drawpage(1);
     for (auto _ : state) render(list, &v);
@@ -66,7 +56,7 @@ void render_bench(benchmark::State& state, OBJLIST* list)
 // A whole frame as the viewer draws it.
 void frame_bench(benchmark::State& state, OBJLIST* list)
 {
-    if (!ready()) return state.SkipWithError("no graphics mode");
+    if (!scenes::renderer_ready()) return state.SkipWithError("no graphics mode");
     main_view = start_view();
     current_view = &main_view;
     world_list = list;

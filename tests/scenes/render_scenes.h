@@ -4,13 +4,46 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "demo/render/pipeline.h"
+#include "demo/render/render.h"
 #include "demo/world/3dsupp.h"
 #include "demo/world/plg.h"
 
 namespace scenes {
+
+// The viewer's view record as it starts: eye at (0, 0, -1000) looking along
+// +z, zoom 9, the full window, its light; screen factors not yet derived.
+inline VIEW viewer_base_view()
+{
+    VIEW v{};
+    v.eye_z = -1000;
+    v.zoom = 9 << 16;
+    v.light_x = 1000;
+    v.light_y = 15000;
+    v.light_z = -5000;
+    v.right = 319;
+    v.bottom = 200;
+    v.hither = 1;
+    v.yon = 100000;
+    v.aspect = 0xCCCC;
+    return v;
+}
+
+// The renderer set up and the display in its graphics mode, once for the
+// process (headless unless a video setting says otherwise); false when the
+// mode could not be set.
+inline bool renderer_ready()
+{
+    static const bool ok = [] {
+        setenv("DESKVR_VIDEO", "headless", 0);
+        setup_render();
+        return enter_graphics() == 0;
+    }();
+    return ok;
+}
 
 // The viewer's view after start-up: the orbit at distance 7000.
 inline VIEW start_view(const VIEW& base)

@@ -137,18 +137,7 @@ class DepthSortScene : public Display {};
 
 TEST_F(DepthSortScene, The1500SquaresDepthList)
 {
-    // The viewer's default view: eye at (0, 0, -1000), zoom 9, the full window.
-    VIEW base{};
-    base.eye_z = -1000;
-    base.zoom = 9 << 16;
-    base.light_x = 1000;
-    base.light_y = 15000;
-    base.light_z = -5000;
-    base.right = 319;
-    base.bottom = 200;
-    base.hither = 1;
-    base.yon = 100000;
-    base.aspect = 0xCCCC;
+    const VIEW base = scenes::viewer_base_view();
     setup_render();
     const std::vector<int32_t> d = scenes::small_squares_depths(base);
     reset_render();

@@ -15,6 +15,7 @@
 #include "demo/render/fx3dkit.h"
 #include "demo/render/pipeline.h"
 #include "demo/render/render.h"
+#include "tests/scenes/render_scenes.h"
 #include "vga_probe.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -69,17 +70,7 @@ using Point = std::array<int32_t, 3>;
 // window 0..319 x 0..200.
 VIEW test_view()
 {
-    VIEW v{};
-    v.eye_z = -1000;
-    v.zoom = 9 << 16;
-    v.light_x = 1000;
-    v.light_y = 15000;
-    v.light_z = -5000;
-    v.right = 319;
-    v.bottom = 200;
-    v.hither = 1;
-    v.yon = 100000;
-    v.aspect = 0xCCCC;
+    VIEW v = scenes::viewer_base_view();
     compute_view_factors(&v);
     return v;
 }
