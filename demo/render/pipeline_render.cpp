@@ -408,16 +408,15 @@ void gather_polygon(POLYGON* p)
         depth = deepest;
     }
     uint8_t* const mark = arena_low;
-    DPOLY* d = static_cast<DPOLY*>(take_low(sizeof(DPOLY)));
+    // Inside the window the record and its outline are taken at once; a
+    // polygon to clip takes its outline as the clipper hands points on.
+    const std::size_t outline_size = or_code == 0 ? sizeof(TVERTEX*) * static_cast<std::size_t>(nc) : 0;
+    DPOLY* d = static_cast<DPOLY*>(take_low(sizeof(DPOLY) + outline_size));
     if (!d) return;
     d->polygon = p;
     d->depth = depth;
     TVERTEX** outline = dpoly_points(d);
     if (or_code == 0) {
-        if (!take_low(sizeof(TVERTEX*) * static_cast<std::size_t>(nc))) {
-            arena_low = mark;
-            return;
-        }
         if (buf != outline)
             for (int k = 0; k < nc; ++k) outline[k] = buf[k];
         d->count = static_cast<int16_t>(nc);
@@ -560,8 +559,10 @@ void render(OBJLIST* objlist, const VIEW* view)
     }
 
     user_setup_blitter();
-    for (int i = 0; i < npols; ++i) {
-        const SORT_ENTRY& e = vispolys[i];
+    const SORT_ENTRY* const list = vispolys;
+    const int count = npols;
+    for (int i = 0; i < count; ++i) {
+        const SORT_ENTRY& e = list[i];
         if (e.drawn >= 0) {
             const int* const p = &drawn[e.drawn];
             if (p[0] >= 1) user_render_poly(p[0], p + 2, p[1], e.depth);
