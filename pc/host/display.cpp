@@ -49,15 +49,26 @@ bool display_answers(int limit_ms, std::string* why)
         if (null >= 0) dup2(null, STDERR_FILENO);
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         std::string error;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error = SDL_GetError();
-        } else {
+        // A server that refuses a connection now and then (a busy machine)
+        // gets two more tries, a tenth of a second apart.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0) {
+                const struct timespec pause{0, 100'000'000};
+                nanosleep(&pause, nullptr);
+            }
+            error.clear();
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+                error = SDL_GetError();
+                continue;
+            }
             // Unless a driver was chosen, SDL falls back to drawing nowhere
             // (offscreen) when the named display does not answer.
             const char* chosen = std::getenv("SDL_VIDEODRIVER");
             const char* driver = SDL_GetCurrentVideoDriver();
-            if (!(chosen && *chosen) && !(driver && (!std::strcmp(driver, "x11") || !std::strcmp(driver, "wayland"))))
-                error = "no X or Wayland server answers";
+            if (chosen && *chosen) break;
+            if (driver && (!std::strcmp(driver, "x11") || !std::strcmp(driver, "wayland"))) break;
+            error = "no X or Wayland server answers";
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
         }
         if (error.empty()) _exit(0);
         (void)!write(report[1], error.data(), error.size());
