@@ -71,6 +71,7 @@ void screen_points(const DPOLY* p, int* points)
         points[2 * k + 1] = static_cast<int16_t>((t->sy + 2) >> 2);
     }
 }
+
 uint16_t sort_word = 0;
 
 // (a . b) >> shift over three 32-bit pairs, 64-bit sum, low 32 bits.
