@@ -28,12 +28,7 @@ const std::string quit = "key q\nkey y\n";
 // A copy of the sample worlds without the glove hand, so that nothing but
 // the commands moves the picture.
 std::string worlds(const std::string& name)
-{
-    const std::string dir = e2e::fresh_dir(name);
-    for (const auto& entry : fs::directory_iterator(e2e::source_dir() + "/worlds"))
-        if (entry.path().filename() != "hand.fig") fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename());
-    return dir;
-}
+{ return e2e::copy_of_worlds(name, {"hand.fig"}); }
 
 e2e::RunResult run_demo(const std::string& dir, const std::vector<std::string>& args, const std::string& script)
 {

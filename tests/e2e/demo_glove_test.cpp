@@ -29,15 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A copy of the sample worlds, where demo finds hand.fig and logo.pcx.
-std::string worlds_copy(const std::string& name)
-{
-    const std::string dir = e2e::fresh_dir(name);
-    for (const auto& entry : fs::directory_iterator(e2e::source_dir() + "/worlds"))
-        fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename());
-    return dir;
-}
-
 // Glove poses, each held long enough for the filters to settle, in this
 // order (the dead band of the filter remembers where a move came from).
 struct HandPose {
@@ -53,7 +44,7 @@ const HandPose poses[] = {
 
 TEST(DemoGlove, TheHandFollowsTheSimulatedBoxsGlove)
 {
-    const std::string dir = worlds_copy("demo-hand");
+    const std::string dir = e2e::copy_of_worlds("demo-hand");
     std::string script;
     for (const HandPose& p : poses) script += std::string("glove ") + p.glove + "\nwait 800\nsnap " + p.name + ".png\n";
     // The fist from the side (the orbit turned 90 degrees): the fingers curl
@@ -244,7 +235,7 @@ private:
 
 TEST(DemoGlove, TheTestIsTheGloveBoxOnAPseudoTerminal)
 {
-    const std::string dir = worlds_copy("demo-pty");
+    const std::string dir = e2e::copy_of_worlds("demo-pty");
     PtyDemo demo(dir, "wait 800\nsnap open.png\nwait 800\nsnap point.png\nkey q\nkey y\n");
     const std::string name = demo.line_name();
     ASSERT_FALSE(name.empty()) << demo.errors();

@@ -13,17 +13,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 const std::string demo = e2e::program("demo/demo");
-
-std::string worlds_copy(const std::string& name)
-{
-    const std::string dir = e2e::fresh_dir(name);
-    for (const auto& entry : fs::directory_iterator(e2e::source_dir() + "/worlds"))
-        fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename());
-    return dir;
-}
 
 e2e::RunResult run_lpt(const std::string& dir, const std::string& lpt, const std::string& script)
 {
@@ -33,25 +23,6 @@ e2e::RunResult run_lpt(const std::string& dir, const std::string& lpt, const std
     o.timeout_s = 60;
     o.env = {{"DESKVR_LPT1", lpt}, {"DESKVR_GLOVE", "still"}, {"DESKVR_COM1", "serbox"}};
     return e2e::run(demo, {"-g"}, o);
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// The closing text, 14 lines with four empty ones, ends the error stream.
-void expect_closing_text(const std::string& err)
-{
-    const std::vector<std::string> lines = lines_of(err);
-    ASSERT_GE(lines.size(), 14u) << err;
-    int empty = 0;
-    for (size_t i = lines.size() - 14; i < lines.size(); ++i) empty += lines[i].empty();
-    EXPECT_EQ(empty, 4) << err;
-    EXPECT_EQ(lines.back(), "Thank you for visiting the world of deskvr!") << err;
 }
 
 // The misses counter at (20, 190): reads the digits drawn in colour 0 with
@@ -81,10 +52,10 @@ int take_misses(pc::Picture* p)
 
 TEST(DemoLpt, WithNothingOnThePortItWaitsForTheGloveUntilAKey)
 {
-    const std::string dir = worlds_copy("demo-lpt-none");
+    const std::string dir = e2e::copy_of_worlds("demo-lpt-none");
     const e2e::RunResult r = run_lpt(dir, "none", "wait 500\nsnap waiting.png\nkey x\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    expect_closing_text(r.err);
+    e2e::expect_closing_text(r.err);
     std::string msg;
     EXPECT_TRUE(e2e::matches_expected(dir + "/waiting.png", "demo-lpt-waiting", &msg)) << msg;
 }
@@ -102,13 +73,13 @@ const Pose poses[] = {
 
 TEST(DemoLpt, TheHandFollowsTheParallelPortGlove)
 {
-    const std::string dir = worlds_copy("demo-lpt-glove");
+    const std::string dir = e2e::copy_of_worlds("demo-lpt-glove");
     std::string script;
     for (const Pose& p : poses) script += std::string("glove ") + p.glove + "\nwait 600\nsnap " + p.name + ".png\n";
     script += "key q\nkey y\n";
     const e2e::RunResult r = run_lpt(dir, "glove", script);
     EXPECT_EQ(r.status, 0) << r.err;
-    expect_closing_text(r.err);
+    e2e::expect_closing_text(r.err);
     for (const Pose& p : poses) {
         pc::Picture pic;
         std::string error;

@@ -26,31 +26,6 @@ e2e::RunResult run_demo(const std::vector<std::string>& args, const std::string&
     return e2e::run(demo, args, o);
 }
 
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// The closing text: the last 14 lines of the error stream, four of them empty.
-void expect_closing_text(const std::string& err)
-{
-    const std::vector<std::string> lines = lines_of(err);
-    ASSERT_GE(lines.size(), 14u) << err;
-    int empty = 0;
-    std::string text;
-    for (size_t i = lines.size() - 14; i < lines.size(); ++i) {
-        empty += lines[i].empty();
-        text += lines[i] + "\n";
-    }
-    EXPECT_EQ(empty, 4) << err;
-    EXPECT_NE(text.find("deskvr"), std::string::npos) << err;
-    EXPECT_NE(text.find("glove interface box"), std::string::npos) << err;
-    EXPECT_EQ(err.back(), '\n');
-}
-
 // A folder holding the glove hand, so that start-up reads it quietly.
 std::string dir_with_hand(const std::string& name)
 {
@@ -69,15 +44,15 @@ TEST(DemoStartup, QuitsWithQAndYAndPrintsTheClosingText)
     EXPECT_EQ(r.status, 0) << r.err;
     // Without hand.fig in the folder the glove hand is reported missing.
     EXPECT_EQ(r.err.rfind("Could not open 'hand.fig'\n", 0), 0u) << r.err;
-    expect_closing_text(r.err);
+    e2e::expect_closing_text(r.err);
 }
 
 TEST(DemoStartup, EscAndCapitalYQuitAsWell)
 {
     const e2e::RunResult r = run_demo({}, "key Esc\nkey Y\n", dir_with_hand("demo-esc"));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(lines_of(r.err).size(), 14u) << r.err;  // the hand read quietly: only the closing text
-    expect_closing_text(r.err);
+    EXPECT_EQ(e2e::lines_of(r.err).size(), 14u) << r.err;  // the hand read quietly: only the closing text
+    e2e::expect_closing_text(r.err);
 }
 
 TEST(DemoStartup, AnotherAnswerDoesNotQuit)
@@ -95,7 +70,7 @@ TEST(DemoStartup, UnknownAndDanglingSwitchesAreIgnored)
     const e2e::RunResult r = run_demo({"-x", "-c"}, quit, dir_with_hand("demo-switches"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("Could not open"), std::string::npos) << r.err;
-    expect_closing_text(r.err);
+    e2e::expect_closing_text(r.err);
 }
 
 TEST(DemoStartup, MissingFileIsReported)
@@ -103,7 +78,7 @@ TEST(DemoStartup, MissingFileIsReported)
     const e2e::RunResult r = run_demo({"missing.plg", "-s", "2.5", "nofigure"}, quit, dir_with_hand("demo-missing"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.rfind("Could not open 'missing.plg'\nCould not open 'nofigure'\n", 0), 0u) << r.err;
-    expect_closing_text(r.err);
+    e2e::expect_closing_text(r.err);
 }
 
 TEST(DemoStartup, LoadErrorIsReportedAndWaitsForAKey)
@@ -115,7 +90,7 @@ TEST(DemoStartup, LoadErrorIsReportedAndWaitsForAKey)
     const e2e::RunResult r = run_demo({"broken.plg"}, "key q\nkey q\nkey y\n", dir, 10);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.rfind("Load error: -5\n", 0), 0u) << r.err;
-    expect_closing_text(r.err);
+    e2e::expect_closing_text(r.err);
 }
 
 TEST(DemoStartup, UpperCasePlgNameIsReadAsAFigure)
@@ -127,19 +102,17 @@ TEST(DemoStartup, UpperCasePlgNameIsReadAsAFigure)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("Load error"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("Could not open"), std::string::npos) << r.err;
-    expect_closing_text(r.err);
+    e2e::expect_closing_text(r.err);
 }
 
 TEST(DemoStartup, SampleWorldsLoadQuietly)
 {
-    const std::string dir = e2e::fresh_dir("demo-worlds");
-    for (const auto& entry : fs::directory_iterator(e2e::source_dir() + "/worlds"))
-        fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename());
+    const std::string dir = e2e::copy_of_worlds("demo-worlds");
     const e2e::RunResult r =
         run_demo({"house.plg", "cube.plg", "ball.plg", "arm.fig", "table.fig", "-m", "-a", "floor.plg"}, quit, dir);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(lines_of(r.err).size(), 14u) << r.err;
-    expect_closing_text(r.err);
+    EXPECT_EQ(e2e::lines_of(r.err).size(), 14u) << r.err;
+    e2e::expect_closing_text(r.err);
 }
 
 }  // namespace

@@ -22,12 +22,7 @@ const std::string quit = "key q\nkey y\n";
 constexpr unsigned long long two_gib = 2ull << 30;
 
 std::string worlds(const std::string& name)
-{
-    const std::string dir = e2e::fresh_dir(name);
-    for (const auto& entry : fs::directory_iterator(e2e::source_dir() + "/worlds"))
-        if (entry.path().filename() != "hand.fig") fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename());
-    return dir;
-}
+{ return e2e::copy_of_worlds(name, {"hand.fig"}); }
 
 std::set<std::string> names(const std::string& dir)
 {

@@ -55,12 +55,6 @@ pid_t spawn(const std::vector<std::string>& args, const std::map<std::string, st
 {
     std::vector<std::string> strings;
     for (const auto& [k, v] : env) strings.push_back(k + "=" + v);
-    std::vector<char*> envp, argv;
-    for (auto& s : strings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> a = args;
-    for (auto& s : a) argv.push_back(s.data());
-    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         const int null = open("/dev/null", O_RDWR);
@@ -68,8 +62,7 @@ pid_t spawn(const std::vector<std::string>& args, const std::map<std::string, st
         dup2(out_fd >= 0 ? out_fd : null, 1);
         dup2(null, 2);
         if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
+        e2e::exec_child(args, strings);
     }
     return pid;
 }

@@ -11,16 +11,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string worlds_copy(const std::string& name)
-{
-    const std::string dir = e2e::fresh_dir(name);
-    for (const auto& entry : fs::directory_iterator(e2e::source_dir() + "/worlds"))
-        fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename());
-    return dir;
-}
-
 e2e::RunResult run_with_pad(const std::string& prog, const std::string& dir, const std::string& script)
 {
     e2e::RunOptions o;
@@ -81,7 +71,7 @@ TEST(PadGlove, PlaysHand)
 
 TEST(PadGlove, PlaysDemo)
 {
-    const std::string dir = worlds_copy("demo-pad");
+    const std::string dir = e2e::copy_of_worlds("demo-pad");
     const e2e::RunResult r = run_with_pad("demo/demo", dir, pad_moves(800) + "key q\nkey y\n");
     SKIP_WITHOUT_SDL(r);
     ASSERT_EQ(r.status, 0) << r.err;

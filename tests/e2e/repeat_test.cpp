@@ -35,9 +35,7 @@ struct Snaps {
 Snaps run_twice_snapped(const std::string& name, const std::string& program, const std::vector<std::string>& args,
                         const std::string& script)
 {
-    const std::string dir = e2e::fresh_dir(name);
-    for (const auto& entry : std::filesystem::directory_iterator(e2e::source_dir() + "/worlds"))
-        std::filesystem::copy(entry.path(), dir + "/" + entry.path().filename().string());
+    const std::string dir = e2e::copy_of_worlds(name);
     e2e::write_file(dir + "/glove.txt", moving_glove());
     e2e::RunOptions o;
     o.cwd = dir;

@@ -1,5 +1,7 @@
 #include "run.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -34,6 +36,52 @@ std::string fresh_dir(const std::string& name)
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
+}
+
+std::string copy_of_worlds(const std::string& name, const std::set<std::string>& leave_out)
+{
+    const std::string dir = fresh_dir(name);
+    for (const auto& entry : std::filesystem::directory_iterator(source_dir() + "/worlds")) {
+        const std::string file = entry.path().filename().string();
+        if (!leave_out.count(file)) std::filesystem::copy(entry.path(), std::filesystem::path(dir) / file);
+    }
+    return dir;
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+void expect_closing_text(const std::string& err)
+{
+    const std::vector<std::string> lines = lines_of(err);
+    ASSERT_GE(lines.size(), 14u) << err;
+    int empty = 0;
+    std::string text;
+    for (size_t i = lines.size() - 14; i < lines.size(); ++i) {
+        empty += lines[i].empty();
+        text += lines[i] + "\n";
+    }
+    EXPECT_EQ(empty, 4) << err;
+    EXPECT_NE(text.find("deskvr"), std::string::npos) << err;
+    EXPECT_NE(text.find("glove interface box"), std::string::npos) << err;
+    EXPECT_EQ(lines.back(), "Thank you for visiting the world of deskvr!") << err;
+    EXPECT_EQ(err.back(), '\n');
+}
+
+void exec_child(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
 }
 
 std::string read_file(const std::string& path)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,17 @@ std::string program(const std::string& relative);
 std::string source_dir();
 // A new empty folder for one test.
 std::string fresh_dir(const std::string& name);
+// A new folder holding a copy of the sample worlds (worlds/), but for the
+// files named in `leave_out`.
+std::string copy_of_worlds(const std::string& name, const std::set<std::string>& leave_out = {});
+// The lines of a text, without their line ends.
+std::vector<std::string> lines_of(const std::string& text);
+// Checks (with the test framework) that demo's closing text, 14 lines with
+// four empty ones, ends its error stream.
+void expect_closing_text(const std::string& err);
+// In a forked child: runs args[0] with exactly these arguments and this
+// environment ("NAME=value" each); exits 127 when it cannot.
+[[noreturn]] void exec_child(const std::vector<std::string>& args, const std::vector<std::string>& env);
 
 // Runs with DESKVR_VIDEO=headless, DESKVR_COM1=serbox (demo reads a glove
 // box every pass: a silent line would cost it seconds each), DESKVR_LPT1=none and

@@ -24,8 +24,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // A pseudo-terminal with a child in a session of its own on the slave side,
 // its controlling terminal, as a terminal emulator starts a shell.
 class Pty {
@@ -57,13 +55,7 @@ public:
         const struct rlimit no_core {0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
         if (chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<char*> argv, envp;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
+        e2e::exec_child(args, env);
     }
 
     struct termios attributes() const
@@ -113,14 +105,6 @@ private:
     pid_t pid_ = -1;
 };
 
-std::string worlds(const std::string& name)
-{
-    const std::string dir = e2e::fresh_dir(name);
-    for (const auto& entry : fs::directory_iterator(e2e::source_dir() + "/worlds"))
-        fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename());
-    return dir;
-}
-
 const std::vector<std::string> demo_env = {
     "DESKVR_VIDEO=headless", "DESKVR_LPT1=none", "DESKVR_GLOVE=still", "DESKVR_TIMEOUT=60",
     "PATH=/usr/bin:/bin",    "TERM=dumb",        "PS1=$ ",             "HOME=/tmp",
@@ -141,7 +125,7 @@ TEST_P(Terminal, CtrlZAndFgFromAnInteractiveShellThenSingleKeysQuit)
 {
     Pty pty;
     ASSERT_TRUE(pty.ok());
-    const std::string dir = worlds("term-jobs");
+    const std::string dir = e2e::copy_of_worlds("term-jobs");
     pty.spawn({"/bin/sh", "-i"}, demo_env, dir);
     ASSERT_TRUE(pty.until_seen("$ ")) << pty.seen;
     const struct termios shell = pty.attributes();
@@ -192,7 +176,7 @@ TEST_P(EndedBySignal, LeavesTheTerminalAsItWasBefore)
     Pty pty;
     ASSERT_TRUE(pty.ok());
     const struct termios before = pty.attributes();
-    const std::string dir = worlds("term-signal");
+    const std::string dir = e2e::copy_of_worlds("term-signal");
     e2e::write_file(dir + "/script.txt", "wait 600000\n");
     std::vector<std::string> env = demo_env;
     env.push_back("DESKVR_SCRIPT=script.txt");

@@ -28,7 +28,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
 bool installed(const char* tool)
 {
@@ -66,13 +65,7 @@ public:
         for (int fd = 0; fd < 3; ++fd) dup2(t, fd);
         if (t > 2) close(t);
         if (chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<char*> argv, envp;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
+        e2e::exec_child(args, env);
     }
     ~WindowRun()
     {
@@ -242,19 +235,13 @@ protected:
         if (!server_ || server_->display().empty()) GTEST_SKIP() << "no Xvfb and xdotool (scripts/setup.sh installs them)";
     }
     // A copy of the sample worlds to run in.
-    static std::string worlds(const std::string& name)
-    {
-        const std::string dir = e2e::fresh_dir(name);
-        fs::copy(e2e::source_dir() + "/worlds", dir, fs::copy_options::recursive);
-        return dir;
-    }
     static e2e::VirtualX* server_;
 };
 e2e::VirtualX* Window::server_ = nullptr;
 
 TEST_F(Window, ACloseAsksToQuitAndASecondCloseEndsTheProgram)
 {
-    const std::string dir = worlds("window-close");
+    const std::string dir = e2e::copy_of_worlds("window-close");
     WindowRun run(server_->display(), {e2e::program("demo/demo"), "village.fig"}, {}, dir);
     const std::string id = run.window("demo");
     ASSERT_FALSE(id.empty()) << run.seen;
@@ -278,7 +265,7 @@ class WindowSignal : public Window, public ::testing::WithParamInterface<int> {}
 TEST_P(WindowSignal, EndsAWindowedProgramWithItsTerminalRestored)
 {
     const int sig = GetParam();
-    const std::string dir = worlds("window-signal");
+    const std::string dir = e2e::copy_of_worlds("window-signal");
     WindowRun run(server_->display(), {e2e::program("demo/demo"), "cube.plg"}, {}, dir);
     ASSERT_FALSE(run.window("demo").empty()) << run.seen;
     kill(run.pid(), sig);
@@ -292,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, WindowSignal, ::testing::Values(SIGTERM, SIGIN
 
 TEST_F(Window, HandShowsItsBannerInTheWindowAndAKeyThereStartsTheGame)
 {
-    const std::string dir = worlds("window-hand");
+    const std::string dir = e2e::copy_of_worlds("window-hand");
     WindowRun run(server_->display(), {e2e::program("hand/hand")}, {}, dir);
     const std::string id = run.window("hand");
     ASSERT_FALSE(id.empty()) << run.seen;
@@ -317,7 +304,7 @@ TEST_F(Window, HandShowsItsBannerInTheWindowAndAKeyThereStartsTheGame)
 // still, the title says so, and after the key again it moves on.
 TEST_F(Window, PauseStopsThePcUntilItComesAgain)
 {
-    const std::string dir = worlds("window-pause");
+    const std::string dir = e2e::copy_of_worlds("window-pause");
     WindowRun run(server_->display(), {e2e::program("demo/demo"), "village.fig"}, {"DESKVR_GLOVE=wave"}, dir);
     const std::string id = run.window("demo");
     ASSERT_FALSE(id.empty()) << run.seen;
@@ -341,7 +328,7 @@ TEST_F(Window, PauseStopsThePcUntilItComesAgain)
 // between two reads of the mouse selects the object under the pointer.
 TEST_F(Window, AQuickClickSelectsTheObjectUnderThePointer)
 {
-    const std::string dir = worlds("window-click");
+    const std::string dir = e2e::copy_of_worlds("window-click");
     WindowRun run(server_->display(), {e2e::program("demo/demo"), "village.fig"}, {}, dir);
     const std::string id = run.window("demo");
     ASSERT_FALSE(id.empty()) << run.seen;
@@ -374,7 +361,7 @@ class WindowSize : public Window, public ::testing::WithParamInterface<Size> {};
 TEST_P(WindowSize, IsAWholeFactorOfThePicturesShape)
 {
     const Size c = GetParam();
-    const std::string dir = worlds(std::string("window-size-") + c.name);
+    const std::string dir = e2e::copy_of_worlds(std::string("window-size-") + c.name);
     std::vector<std::string> env;
     if (*c.scale) env.push_back(std::string("DESKVR_SCALE=") + c.scale);
     std::vector<std::string> args = {e2e::program(c.program)};
