@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/makemodels/base64.h"
+
 namespace {
 
 using V3 = std::array<double, 3>;
@@ -184,20 +186,6 @@ bool vessel(const std::string& dir)
         ply += "\n";
     }
     return write_text(dir + "/vessel.ply", ply);
-}
-
-std::string base64(const std::vector<unsigned char>& in)
-{
-    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < in.size(); i += 3) {
-        const unsigned n = (in[i] << 16) | ((i + 1 < in.size() ? in[i + 1] : 0) << 8) | (i + 2 < in.size() ? in[i + 2] : 0);
-        out += abc[(n >> 18) & 63];
-        out += abc[(n >> 12) & 63];
-        out += i + 1 < in.size() ? abc[(n >> 6) & 63] : '=';
-        out += i + 2 < in.size() ? abc[n & 63] : '=';
-    }
-    return out;
 }
 
 // A desk lamp: foot, arm and shade, each a node below the one before, the

@@ -13,6 +13,7 @@
 #include "demo/world/mathinit.h"
 #include "demo/world/segio.h"
 #include "demo/world/segment.h"
+#include "tools/makemodels/base64.h"
 #include "tools/plgconv/colors.h"
 #include "tools/plgconv/geometry.h"
 #include "util.h"
@@ -291,20 +292,6 @@ bool write_png(const std::string& path, uint8_t r, uint8_t g, uint8_t b)
         pixels[i + 2] = b;
     }
     return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
-}
-
-std::string base64(const std::vector<uint8_t>& in)
-{
-    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < in.size(); i += 3) {
-        const unsigned n = (in[i] << 16) | ((i + 1 < in.size() ? in[i + 1] : 0) << 8) | (i + 2 < in.size() ? in[i + 2] : 0);
-        out += abc[(n >> 18) & 63];
-        out += abc[(n >> 12) & 63];
-        out += i + 1 < in.size() ? abc[(n >> 6) & 63] : '=';
-        out += i + 2 < in.size() ? abc[n & 63] : '=';
-    }
-    return out;
 }
 
 // A glTF quad of two triangles whose base colour is a PNG picture inside the
