@@ -28,6 +28,7 @@
 #include "render/vga_probe.h"
 #include "scenes/recorded_sums.h"
 #include "scenes/render_scenes.h"
+#include "viewer_state.h"
 
 namespace {
 
@@ -180,20 +181,7 @@ protected:
         free_world();
         if (enter_graphics() != 0) return "no graphics mode";
         setup_render();
-        default_stereo = {700, 240, 320, 55, 700, 10 << 16};
-        main_view = default_view;
-        current_view = &main_view;
-        compute_view_factors(current_view);
-        world_list = scene.world();
-        compute_orbit_distance();
-        orbit_center[0] = orbit_center[1] = orbit_center[2] = 0;
-        orbit_pan = orbit_tilt = orbit_roll = 0;
-        display_page = 0;
-        stereo_off = mirror = 1;
-        swap_eyes = 0;
-        have_mouse = 0;
-        fancy_background = reflection_pool = 1;
-        have_logo = show_logo = 0;
+        start_viewer_state(scene.world());
         wireframe = 0;
         if (scene.bench_view) main_view = scenes::start_view(default_view);
         scene.setup();

@@ -10,6 +10,7 @@
 #include "demo/render/fx3dkit.h"
 #include "demo/render/gxsppt.h"
 #include "render/vga_probe.h"
+#include "viewer_state.h"
 
 namespace {
 
@@ -30,20 +31,7 @@ protected:
     {
         Display::SetUp();
         setup_render();
-        default_stereo = {700, 240, 320, 55, 700, 10 << 16};
-        main_view = default_view;
-        current_view = &main_view;
-        compute_view_factors(current_view);
-        compute_orbit_distance();
-        orbit_center[0] = orbit_center[1] = orbit_center[2] = 0;
-        orbit_pan = orbit_tilt = orbit_roll = 0;
-        world_list = new_objlist();
-        display_page = 0;
-        stereo_off = mirror = 1;
-        swap_eyes = 0;
-        have_mouse = 0;
-        fancy_background = reflection_pool = 1;
-        have_logo = show_logo = 0;
+        start_viewer_state(new_objlist());
         redraw = review = 1;
     }
     void TearDown() override
