@@ -130,15 +130,32 @@ TEST(PtyLine, NamesItselfAndHoldsBytesForTheOutsideProgram)
     pc::com_port(0).connect(nullptr);
 }
 
-TEST(TtyLine, AppliesTheProgrammedLineAndRestoresTheDevice)
+// A pseudo-terminal standing for a serial device: the line opens `slave`,
+// the test looks at its settings through `watch` and talks on `master`.
+class TtyLine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        slave = ptsname(master);
+        watch = open(slave.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(watch, 0);
+    }
+    void TearDown() override
+    {
+        pc::com_port(0).connect(nullptr);
+        if (watch >= 0) close(watch);
+        if (master >= 0) close(master);
+    }
+    int master = -1, watch = -1;
+    std::string slave;
+};
+
+TEST_F(TtyLine, AppliesTheProgrammedLineAndRestoresTheDevice)
 {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string slave = ptsname(master);
-    const int watch = open(slave.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(watch, 0);
     struct termios before;
     ASSERT_EQ(tcgetattr(watch, &before), 0);
     ASSERT_TRUE(before.c_lflag & ICANON) << "a fresh pseudo-terminal starts cooked";
@@ -170,21 +187,12 @@ TEST(TtyLine, AppliesTheProgrammedLineAndRestoresTheDevice)
     ASSERT_EQ(tcgetattr(watch, &t), 0);
     EXPECT_TRUE(t.c_lflag & ICANON) << "the device's settings are put back";
     EXPECT_EQ(cfgetospeed(&t), cfgetospeed(&before));
-    close(watch);
-    close(master);
 }
 
 // Ctrl+Z puts the device's own settings back before the program stops; when
 // it is continued, the line gets the settings the program chose again.
-TEST(TtyLine, StoppedAndContinuedTheLineGetsItsSettingsBack)
+TEST_F(TtyLine, StoppedAndContinuedTheLineGetsItsSettingsBack)
 {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string slave = ptsname(master);
-    const int watch = open(slave.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(watch, 0);
     auto line = pc::open_serial_line(0, slave, pc::GloveSim(pc::GloveSim::Kind::still), pc::Machine::get().clock());
     ASSERT_TRUE(line);
     pc::com_port(0).connect(std::move(line));
@@ -202,11 +210,9 @@ TEST(TtyLine, StoppedAndContinuedTheLineGetsItsSettingsBack)
     EXPECT_TRUE(line_set()) << "the line's settings after the program is continued";
 
     pc::com_port(0).connect(nullptr);
-    close(watch);
-    close(master);
 }
 
-TEST(TtyLine, TermiosFollowsTheLineControlRegister)
+TEST_F(TtyLine, TermiosFollowsTheLineControlRegister)
 {
     struct Case {
         uint16_t divisor;
