@@ -66,7 +66,7 @@ public:
     {
         changed_ = true;
         if (path_ == FastPath::latches) {
-            mem_[offset] = (mem_[offset] & keep_) | (latch_ & ~keep_);
+            store_latches(offset);
             return;
         }
         if (path_ == FastPath::plain) {
@@ -88,7 +88,7 @@ public:
     {
         changed_ = true;
         if (path_ == FastPath::latches && count == 1) {
-            mem_[offset] = (mem_[offset] & keep_) | (latch_ & ~keep_);
+            store_latches(offset);
             return;
         }
         if (path_ == FastPath::latches && count <= 16 && count <= 65536u - offset) {
@@ -202,6 +202,8 @@ private:
         }
         update_mask(seq_[2]);
     }
+    // A latch store (write mode 1): the enabled planes' bytes from the latches.
+    void store_latches(uint16_t offset) { mem_[offset] = (mem_[offset] & keep_) | (latch_ & ~keep_); }
     bool word_path() const { return path_ == FastPath::latches || path_ == FastPath::plain; }
     void write_logic(uint16_t offset, uint8_t value)
     {
