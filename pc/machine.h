@@ -219,6 +219,10 @@ inline void out16(uint16_t port, uint16_t value)
 inline uint8_t vram_read(uint16_t offset) { return Machine::get().vga().read(offset); }
 inline void vram_write(uint16_t offset, uint8_t value) { Machine::get().vga().write(offset, value); }
 inline void vram_fill(uint16_t offset, uint8_t value, uint32_t count) { Machine::get().vga().fill(offset, value, count); }
+inline void vram_fill_rows(uint16_t offset, uint8_t value, uint32_t count, uint32_t rows, uint16_t stride)
+{
+    Machine::get().vga().fill_rows(offset, value, count, rows, stride);
+}
 inline void vram_copy(uint16_t dst, uint16_t src, uint32_t count) { Machine::get().vga().copy(dst, src, count); }
 
 }  // namespace pc

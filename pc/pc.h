@@ -22,6 +22,10 @@ inline void vram_write(uint16_t offset, uint8_t value);
 // A string store (rep stosb): count writes of value from offset upwards,
 // wrapping inside the 64 KB window.
 inline void vram_fill(uint16_t offset, uint8_t value, uint32_t count);
+// rows string stores of count bytes, each starting stride bytes after the one
+// before (the loop of rep stosb that fills a rectangle): the same as calling
+// vram_fill at offset, offset + stride, ..., wrapping inside the window.
+inline void vram_fill_rows(uint16_t offset, uint8_t value, uint32_t count, uint32_t rows, uint16_t stride);
 // A string move (rep movsb): count bytes from src upwards to dst upwards,
 // each read (loading the latches) and then written, wrapping inside the
 // window. In write mode 1 that copies all four planes at once.

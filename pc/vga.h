@@ -104,6 +104,26 @@ public:
         }
         fill_block(offset, value, count);
     }
+    // rows string stores of count bytes, stride apart (a rectangle filled
+    // row by row). Short rows on the latch path that stay inside the window
+    // are stored here with the checks made once; others go row by row.
+    void fill_rows(uint16_t offset, uint8_t value, uint32_t count, uint32_t rows, uint16_t stride)
+    {
+        if (path_ == FastPath::latches && count - 1 < 16u && rows != 0 &&
+            offset + uint64_t{stride} * (rows - 1) + count <= 65536) {
+            changed_ = true;
+            const uint32_t keep = keep_, put = latch_ & ~keep;
+            uint32_t* words = mem_.data() + offset;
+            if (count == 1) {
+                for (uint32_t r = 0; r < rows; ++r, words += stride) words[0] = (words[0] & keep) | put;
+                return;
+            }
+            for (uint32_t r = 0; r < rows; ++r, words += stride)
+                for (uint32_t i = 0; i < count; ++i) words[i] = (words[i] & keep) | put;
+            return;
+        }
+        for (uint32_t r = 0; r < rows; ++r) fill(static_cast<uint16_t>(offset + stride * r), value, count);
+    }
     // A string move (rep movsb): count reads from src upwards, each followed
     // by a write of what it read to dst upwards, wrapping at the end of the
     // window. In write mode 1 that copies all four planes through the latches.

@@ -209,12 +209,8 @@ private:
                 put(offset, p);
                 const uint16_t at = static_cast<uint16_t>(offset + row_bytes + p.first);
                 const int rows = s.end - s.y - 1;
-                if (p.count) {
-                    for (int k = 0; k < rows; ++k)
-                        pc::vram_fill(static_cast<uint16_t>(at + row_bytes * k), 0, static_cast<uint32_t>(p.count));
-                } else {
-                    for (int k = 0; k < rows; ++k) pc::vram_write(static_cast<uint16_t>(at + row_bytes * k), 0);
-                }
+                // A byte store is a string store of one.
+                if (rows > 0) pc::vram_fill_rows(at, 0, static_cast<uint32_t>(p.count ? p.count : 1), static_cast<uint32_t>(rows), row_bytes);
                 continue;
             }
             uint32_t lpos = s.lpos, rpos = s.rpos;

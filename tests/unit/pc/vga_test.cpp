@@ -385,6 +385,53 @@ TEST(Vga, LatchStoresOnTheFastPathsMatchTheGeneralPath)
     }
 }
 
+// Rows of string stores stride apart store what the same string stores one
+// by one store: on the latch path with every plane and some, rows of every
+// short length and longer ones, no rows, and rows running past the end of
+// the window; and in write mode 0.
+TEST(Vga, RowsOfStringStoresMatchTheStoresOneByOne)
+{
+    struct Case {
+        uint16_t offset;
+        uint32_t count, rows;
+        uint16_t stride;
+    };
+    std::vector<Case> cases;
+    for (uint32_t n = 0; n <= 18; ++n) cases.push_back({static_cast<uint16_t>(300 + 997 * n), n, 1 + n % 5, 80});
+    cases.push_back({40000, 3, 0, 80});
+    cases.push_back({40100, 1, 7, 80});
+    cases.push_back({40200, 2, 3, 0});       // the same row again
+    cases.push_back({65400, 2, 4, 80});      // the last row wraps to offset 0
+    cases.push_back({65530, 10, 2, 80});     // the first row wraps
+    cases.push_back({50000, 40, 3, 100});    // long rows
+    for (const int write_mode : {1, 0}) {
+        for (const uint8_t map_mask : {0x0F, 0x06}) {
+            auto draw = [&](bool by_rows) {
+                unchained_mode();
+                for (uint32_t o = 0; o < 65536; o += 5) pc::vram_write(static_cast<uint16_t>(o), static_cast<uint8_t>(o * 7));
+                pc::out16(0x3CE, static_cast<uint16_t>((0x40 | write_mode) << 8 | 5));
+                (void)pc::vram_read(1001);
+                pc::out16(0x3C4, static_cast<uint16_t>(map_mask << 8 | 2));
+                for (const Case& c : cases) {
+                    if (by_rows) {
+                        pc::vram_fill_rows(c.offset, 0x3C, c.count, c.rows, c.stride);
+                    } else {
+                        for (uint32_t r = 0; r < c.rows; ++r)
+                            pc::vram_fill(static_cast<uint16_t>(c.offset + c.stride * r), 0x3C, c.count);
+                    }
+                }
+                std::vector<uint8_t> planes;
+                for (int p = 0; p < 4; ++p)
+                    for (uint32_t o = 0; o < 65536; ++o) planes.push_back(vga().plane(p, static_cast<uint16_t>(o)));
+                pc::out16(0x3CE, 0x4005);
+                return planes;
+            };
+            const std::vector<uint8_t> one_by_one = draw(false);
+            EXPECT_TRUE(draw(true) == one_by_one) << "write mode " << write_mode << " map mask " << int(map_mask);
+        }
+    }
+}
+
 // What the window looks at to present only a changed picture: the count
 // moves after each kind of write that may change the picture, once however
 // many writes came, and stays put across looks, reads and other ports.
