@@ -166,7 +166,15 @@ void Machine::retrace_start(void* self, uint64_t at)
 {
     Machine& m = *static_cast<Machine*>(self);
     m.platform_->frame();
-    if (m.platform_->wants_frames()) m.clock_.schedule(m.retrace_, at + Vga::frame_ns);
+    if (!m.platform_->wants_frames()) return;
+    // In the real pace the clock catches up with the host's after a late
+    // wake; a slow frame must not make it show every retrace it passes.
+    uint64_t now = at;
+    if (m.clock_.pace() == Timeline::Pace::real) {
+        const uint64_t host = m.platform_->host_ns();
+        now = host > m.host_base_ ? host - m.host_base_ : 0;
+    }
+    m.clock_.schedule(m.retrace_, Vga::retrace_after(at, now));
 }
 
 // ---- interrupts -------------------------------------------------------------

@@ -183,6 +183,17 @@ public:
         return t_ns - phase + (phase < retrace_ns ? retrace_ns : frame_ns);
     }
 
+    // The retrace to show after the one at `at`: the next one, unless the
+    // clock has to catch up to `now` past it (a host too slow to show every
+    // frame). Then the retraces already gone are not shown one after another,
+    // which would only leave the host further behind, but the next one after
+    // `now` is.
+    static uint64_t retrace_after(uint64_t at, uint64_t now)
+    {
+        const uint64_t next = at + frame_ns;
+        return next >= now ? next : (frame_at(now) + 1) * frame_ns;
+    }
+
     // Frame counter: the number of retraces begun since the machine started.
     static uint64_t frame_at(uint64_t t_ns) { return t_ns / frame_ns; }
     static bool in_retrace_at(uint64_t t_ns) { return t_ns % frame_ns < retrace_ns; }

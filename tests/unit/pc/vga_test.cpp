@@ -432,6 +432,27 @@ TEST(Vga, RowsOfStringStoresMatchTheStoresOneByOne)
     }
 }
 
+// The retrace shown after another: the next one while the clock keeps up;
+// after a late catch-up, the first one still to come rather than each one
+// already gone.
+TEST(Vga, ARetraceAfterALateCatchUpIsTheNextOneStillToCome)
+{
+    constexpr uint64_t f = pc::Vga::frame_ns;
+    struct Case {
+        uint64_t at, now, want;
+    };
+    const Case cases[] = {
+        {5 * f, 5 * f, 6 * f},              // on time
+        {5 * f, 6 * f - 1, 6 * f},          // slow, but not past the next one
+        {5 * f, 6 * f, 6 * f},              // the next one is due just now
+        {5 * f, 6 * f + 3, 7 * f},
+        {5 * f, 75 * f + 123, 76 * f},      // a second behind: no run of 70 frames
+        {0, 0, f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pc::Vga::retrace_after(c.at, c.now), c.want) << "at " << c.at << " now " << c.now;
+}
+
 // What the window looks at to present only a changed picture: the count
 // moves after each kind of write that may change the picture, once however
 // many writes came, and stays put across looks, reads and other ports.
