@@ -312,6 +312,24 @@ void add_entry(void* ptr, int32_t depth, int32_t at = -1)
     }
 }
 
+// The polygon's displayed colour. Lighting is worked out again only when
+// something it reads has changed since the polygon was last gathered: in a
+// world standing still, only the view moves.
+[[gnu::always_inline]] inline int lit_color(POLYGON* p, int32_t depth)
+{
+    const uint16_t word = p->color;
+    if (!(word & SURFACE_MASK)) return user_poly_color(p, word, depth);
+    const VERTEX* v = p->points[0];
+    const int32_t dx = wrap_sub(frame_light.x, v->x), dy = wrap_sub(frame_light.y, v->y),
+                  dz = wrap_sub(frame_light.z, v->z);
+    auto& c = p->lit;
+    if (c.word == word && ((c.dx ^ dx) | (c.dy ^ dy) | (c.dz ^ dz) | (c.nx ^ p->nx) | (c.ny ^ p->ny) | (c.nz ^ p->nz)) == 0)
+        return c.color;
+    const int color = user_poly_color(p, word, depth);
+    c = {dx, dy, dz, p->nx, p->ny, p->nz, color, word};
+    return color;
+}
+
 void gather_polygon(POLYGON* p)
 {
     const int n = p->npoints;
@@ -439,7 +457,7 @@ void gather_polygon(POLYGON* p)
         }
         d->count = static_cast<int16_t>(clip.count);
     }
-    d->color = user_poly_color(p, p->color, depth);
+    d->color = lit_color(p, depth);
     int32_t at = -1;
     if (d->count <= MAX_SUBMIT_POINTS && drawn_used + 2 + 2 * d->count <= DRAWN_SIZE) {
         at = drawn_used;

@@ -30,6 +30,14 @@ struct POLYGON {
     int32_t nx, ny, nz;     // unit normal in world coordinates, 3.29
     OBJECT* object;
     int16_t maxpoints;      // the count its points array was allocated for
+    // The renderer's last displayed colour of a lit polygon and what it was
+    // worked out from: the light's offset from the first vertex, the world
+    // normal and the colour word (0: none yet).
+    struct {
+        int32_t dx, dy, dz, nx, ny, nz;
+        int32_t color;
+        uint16_t word;
+    } lit;
 };
 
 // oflags bits

@@ -9,9 +9,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <numbers>
+#include <span>
 #include <vector>
 
+#include "demo/render/color256.h"
 #include "demo/render/fx3dkit.h"
 #include "demo/render/pipeline.h"
 #include "demo/render/render.h"
@@ -469,6 +472,75 @@ TEST_F(Pipeline, LightCosine)
         const int k = poly_cosine(p);
         EXPECT_GE(k, c.lo) << c.lx << " " << c.ly << " " << c.lz;
         EXPECT_LE(k, c.hi) << c.lx << " " << c.ly << " " << c.lz;
+    }
+}
+
+// Each frame's colours are those the colour model gives for the polygons as
+// they stand, whatever was kept from the frame before: after each thing
+// lighting reads changes alone (each change moves some colour), and after
+// everything is put back.
+TEST_F(Pipeline, ColoursFollowEveryChangeOfWhatLightingReads)
+{
+    OBJECT* o = add({{-60, -40, 0}, {-20, -40, 8}, {-40, 0, 4}, {20, -40, 0}, {60, -40, 18}, {40, 0, 6},
+                     {-20, 20, 0}, {20, 20, 12}, {0, 60, 2}},
+                    {tri(0, 1, 2), tri(3, 4, 5), tri(6, 7, 8)});
+    const uint16_t words[] = {0x1AC0, 0x25A0, 0x3770};  // cosine-lit, metal, glass
+    for (int i = 0; i < 3; ++i) o->polys[i].color = words[i];
+    view.light_x = 2000;
+    view.light_y = 3000;
+    view.light_z = -4000;
+    std::vector<int> last;
+    auto expect_fresh = [&](const char* after) {
+        render(list, &view);
+        ASSERT_EQ(npols, 3) << after;
+        std::vector<int> colours(3);
+        for (int i = 0; i < npols; ++i) {
+            const POLYGON* p = drawn(i)->polygon;
+            colours[drawn_index(i)] = user_poly_color(p, p->color, 0);
+            EXPECT_EQ(drawn(i)->color, colours[drawn_index(i)])
+                << after << ": polygon " << drawn_index(i) << " colour word " << std::hex << p->color;
+        }
+        EXPECT_NE(colours, last) << after << " moved no colour: the case shows nothing";
+        last = colours;
+    };
+    expect_fresh("the first frame");
+    const VIEW first_view = view;
+    const std::vector<POLYGON> first(o->polys, o->polys + 3);
+    const VERTEX first_vertex = o->verts[0];
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"the light moved in x", [&] { view.light_x = -9000; }},
+        {"the light moved in y", [&] { view.light_y = -30000; }},
+        {"the light moved in z", [&] { view.light_z = 9000; }},
+        {"the view put back", [&] { view = first_view; }},
+        {"a first vertex moved in x", [&] { o->verts[0].x += 3000; }},
+        {"a first vertex moved in y", [&] { o->verts[0].y -= 5000; }},
+        {"a first vertex moved in z", [&] { o->verts[0].z += 2000; }},
+        {"the vertex put back", [&] { o->verts[0] = first_vertex; }},
+        {"the normals turned in x", [&] { for (POLYGON& p : std::span(o->polys, 3)) p.nx += 1 << 28; }},
+        {"the normals turned in y", [&] { for (POLYGON& p : std::span(o->polys, 3)) p.ny -= 1 << 28; }},
+        {"the normals turned in z", [&] { for (POLYGON& p : std::span(o->polys, 3)) p.nz += 1 << 27; }},
+        {"the colour words changed", [&] { for (int i = 0; i < 3; ++i) o->polys[i].color = words[(i + 1) % 3]; }},
+        {"the object turned", [&] {
+             MATRIX m;
+             make_matrix(m, 10L << 16, 15L << 16, 0, 5, -4, 0);
+             apply_matrix(o, m);
+         }},
+        {"everything put back", [&] {
+             std::copy(first.begin(), first.end(), o->polys);
+             for (int i = 0; i < o->nverts; ++i) {
+                 o->verts[i].x = o->verts[i].ox;
+                 o->verts[i].y = o->verts[i].oy;
+                 o->verts[i].z = o->verts[i].oz;
+             }
+         }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        expect_fresh(step.what);
     }
 }
 
