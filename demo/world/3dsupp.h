@@ -24,12 +24,12 @@ struct VERTEX {
 
 struct POLYGON {
     uint16_t color;       // colour and surface word; bit 15 highlighted
-    VERTEX** points;      // the vertices in order, into the object's verts
     int16_t npoints;
+    int16_t maxpoints;    // the count its points array was allocated for
+    VERTEX** points;      // the vertices in order, into the object's verts
     int32_t onx, ony, onz;  // unit normal in object coordinates, 3.29
     int32_t nx, ny, nz;     // unit normal in world coordinates, 3.29
     OBJECT* object;
-    int16_t maxpoints;      // the count its points array was allocated for
     // The renderer's last displayed colour of a lit polygon and what it was
     // worked out from: the light's offset from the first vertex, the world
     // normal and the colour word (0: none yet).
