@@ -158,10 +158,14 @@ protected:
         pc::out8(0x3C5, 0x06);  // a map mask the polygon starts from
         dpaddr = static_cast<uint16_t>(page_size * page);
         pc::Timeline& clock = pc::Machine::get().clock();
+        // With interrupts held off, so that a timer tick's handler does not
+        // add its port accesses to the count.
+        pc::cli();
         const uint64_t t0 = clock.now();
         if (reference) ref::fill(points);
         else fastpoly(static_cast<int>(points.size()) / 2, points.data());
         const uint64_t accesses = (clock.now() - t0) / pc::Timeline::port_cost_ns;
+        pc::sti();
         Snapshot s{{}, pc::in8(0x3C5), accesses};
         s.planes.reserve(4 * 65536);
         for (int p = 0; p < 4; ++p)
