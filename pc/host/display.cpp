@@ -1,6 +1,7 @@
 #include "pc/host/display.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #ifdef DESKVR_HAVE_SDL
 #include <SDL.h>
@@ -29,52 +31,82 @@ const char* named_display()
 }
 
 #ifdef DESKVR_HAVE_SDL
-// Opens the display for real in a child process, which may hang on a display
-// with no server behind it without holding the program: it gets
-// `limit_ms` to answer.
+// The variable that makes a started copy of the program the display probe,
+// and the descriptor the probe reports on.
+constexpr const char* probe_variable = "DESKVR_DISPLAY_PROBE";
+constexpr int probe_report_fd = 3;
+
+// The probe: opens the display for real and reports, on the descriptor, why
+// it could not; nothing else of the program runs.
+[[noreturn]] void run_display_probe()
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    std::string error;
+    // A server that refuses a connection now and then (a busy machine)
+    // gets two more tries, a tenth of a second apart.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) {
+            const struct timespec pause{0, 100'000'000};
+            nanosleep(&pause, nullptr);
+        }
+        error.clear();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = SDL_GetError();
+            continue;
+        }
+        // Unless a driver was chosen, SDL falls back to drawing nowhere
+        // (offscreen) when the named display does not answer.
+        const char* chosen = std::getenv("SDL_VIDEODRIVER");
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (chosen && *chosen) break;
+        if (driver && (!std::strcmp(driver, "x11") || !std::strcmp(driver, "wayland"))) break;
+        error = "no X or Wayland server answers";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (error.empty()) _exit(0);
+    (void)!write(probe_report_fd, error.data(), error.size());
+    _exit(1);
+}
+
+// A copy of the program started as the probe becomes it before anything of
+// the program runs.
+[[gnu::constructor(101)]] void become_display_probe()
+{
+    const char* v = std::getenv(probe_variable);
+    if (v && !std::strcmp(v, "1")) run_display_probe();
+}
+
+// Opens the display for real in a fresh copy of the program, which may hang
+// on a display with no server behind it without holding the program: it gets
+// `limit_ms` to answer. A fresh process rather than a fork: a forked child of
+// a program with threads may find a lock (the allocator's) held for ever by a
+// thread it does not have.
 bool display_answers(int limit_ms, std::string* why)
 {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return true;  // cannot tell: let the window try
-    const pid_t child = fork();
-    if (child < 0) {
-        close(report[0]);
-        close(report[1]);
-        return true;
-    }
-    if (child == 0) {
-        close(report[0]);
-        // What the video drivers say on the way is not the program's.
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, STDERR_FILENO);
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        std::string error;
-        // A server that refuses a connection now and then (a busy machine)
-        // gets two more tries, a tenth of a second apart.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (attempt > 0) {
-                const struct timespec pause{0, 100'000'000};
-                nanosleep(&pause, nullptr);
-            }
-            error.clear();
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-                error = SDL_GetError();
-                continue;
-            }
-            // Unless a driver was chosen, SDL falls back to drawing nowhere
-            // (offscreen) when the named display does not answer.
-            const char* chosen = std::getenv("SDL_VIDEODRIVER");
-            const char* driver = SDL_GetCurrentVideoDriver();
-            if (chosen && *chosen) break;
-            if (driver && (!std::strcmp(driver, "x11") || !std::strcmp(driver, "wayland"))) break;
-            error = "no X or Wayland server answers";
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        }
-        if (error.empty()) _exit(0);
-        (void)!write(report[1], error.data(), error.size());
-        _exit(1);
-    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // What the video drivers say on the way is not the program's.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, report[1], probe_report_fd);
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, probe_variable, std::strlen(probe_variable)) != 0) env_strings.emplace_back(*e);
+    env_strings.push_back(std::string(probe_variable) + "=1");
+    std::vector<char*> envp;
+    for (std::string& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char program[] = "/proc/self/exe";
+    char* argv[] = {program, nullptr};
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, program, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
     close(report[1]);
+    if (spawned != 0) {
+        close(report[0]);
+        return true;  // cannot tell: let the window try
+    }
     bool answered = true;
     for (int waited = 0;; waited += 5) {
         int status = 0;

@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "pc/host/display.h"
 #include "run.h"
 
 namespace {
@@ -81,5 +87,31 @@ INSTANTIATE_TEST_SUITE_P(Displays, UnopenableDisplay,
                          ::testing::Values(Case{"no_server", false, "cannot be opened"},
                                            Case{"silent_server", true, "does not answer within 3 s"}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+#ifdef DESKVR_HAVE_SDL
+// The display is opened for the check in a fresh copy of the program: a
+// thread of the program busy allocating at that moment (and so holding the
+// allocator's locks now and then) cannot leave the check stuck on one, as a
+// forked copy of the program could be.
+TEST(DisplayCheckWindow, AnswersWhileAnotherThreadAllocates)
+{
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs Xvfb";
+    e2e::VirtualX x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb did not start";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    std::atomic<bool> stop{false};
+    std::thread busy([&stop] {
+        while (!stop) {
+            std::vector<std::unique_ptr<char[]>> blocks;
+            for (int i = 0; i < 64; ++i) blocks.emplace_back(new char[static_cast<size_t>(32 + 48 * i)]);
+        }
+    });
+    std::string why;
+    const bool reachable = pc::display_reachable(&why);
+    stop = true;
+    busy.join();
+    EXPECT_TRUE(reachable) << why;
+}
+#endif
 
 }  // namespace
