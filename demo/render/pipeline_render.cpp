@@ -42,6 +42,7 @@ struct FRAME {
     int32_t left_c, left_m, right_c, right_m, top_c, top_m, bottom_c, bottom_m;
     int16_t orientation;
     int16_t flags;
+    bool mirrored;                    // one flip, not both: the winding reverses
 };
 
 FRAME fr;
@@ -56,7 +57,6 @@ constexpr int DRAWN_SIZE = 16 * MAX_SORT_ENTRIES;
 int drawn[DRAWN_SIZE];
 int drawn_used = 0;
 
-bool mirrored() { return ((fr.orientation & FLIP_X) != 0) != ((fr.orientation & FLIP_Y) != 0); }
 
 // The outline's points as the display takes them: mirroring reverses the
 // winding, and the fillers want one winding.
@@ -64,7 +64,7 @@ void screen_points(const DPOLY* p, int* points)
 {
     const int n = p->count;
     TVERTEX* const* v = dpoly_points(p);
-    const bool reverse = mirrored();
+    const bool reverse = fr.mirrored;
     for (int k = 0; k < n; ++k) {
         const TVERTEX* t = v[reverse ? n - 1 - k : k];
         points[2 * k] = static_cast<int16_t>((t->sx + 2) >> 2);
@@ -484,7 +484,9 @@ void gather_object(OBJECT* o)
         v->z_outcode = static_cast<uint8_t>((v->vz < fr.hither4 ? 1 : 0) | (v->vz > fr.yon4 ? 2 : 0));
         v->z_done = 1;
     }
-    for (int i = 0; i < o->npolys && space_left; ++i) gather_polygon(&o->polys[i]);
+    POLYGON* const polys = o->polys;
+    const int n = o->npolys;
+    for (int i = 0; i < n && space_left; ++i) gather_polygon(&polys[i]);
 }
 
 void start_frame(const VIEW* v)
@@ -527,6 +529,7 @@ void start_frame(const VIEW* v)
     fr.bottom_c = v->bottom_c;
     fr.bottom_m = v->bottom_m;
     fr.orientation = v->orientation;
+    fr.mirrored = ((v->orientation & FLIP_X) != 0) != ((v->orientation & FLIP_Y) != 0);
     fr.flags = v->flags;
     wireframe = v->flags & VIEW_WIREFRAME;
     npols = 0;
