@@ -14,6 +14,16 @@ namespace {
 
 pc::Vga& vga() { return pc::Machine::get().vga(); }
 
+// The four planes of offsets 0..count - 1, plane after plane.
+std::vector<uint8_t> all_planes(uint32_t count = 65536)
+{
+    std::vector<uint8_t> planes;
+    planes.reserve(4 * count);
+    for (int p = 0; p < 4; ++p)
+        for (uint32_t o = 0; o < count; ++o) planes.push_back(vga().plane(p, static_cast<uint16_t>(o)));
+    return planes;
+}
+
 void unchained_mode()
 {
     pc::bios_set_mode(0x13);
@@ -281,10 +291,7 @@ TEST(Vga, CountedStoresStoreTheSameAndAreCounted)
         (void)pc::vram_read(100);
         pc::vram_copy(2000, 100, 10);       // 10 offsets, two planes
         pc::out16(0x3CE, 0x4005);
-        std::vector<uint8_t> planes;
-        for (int p = 0; p < 4; ++p)
-            for (uint32_t o = 0; o < 65536; ++o) planes.push_back(vga().plane(p, static_cast<uint16_t>(o)));
-        return planes;
+        return all_planes();
     };
     const std::vector<uint8_t> plain = draw();
     vga().count_stores(true);
@@ -328,9 +335,7 @@ TEST(Vga, FastPathsStoreWhatTheGeneralPathStores)
                 pc::vram_write(static_cast<uint16_t>(o), static_cast<uint8_t>(o * 11 + 5));
             }
             pc::vram_fill(100, 0x5A, 20);
-            std::vector<uint8_t> planes;
-            for (int p = 0; p < 4; ++p)
-                for (uint32_t o = 0; o < 128; ++o) planes.push_back(vga().plane(p, static_cast<uint16_t>(o)));
+            std::vector<uint8_t> planes = all_planes(128);
             pc::out16(0x3CE, 0x0001);
             pc::out16(0x3CE, 0x0003);
             pc::out16(0x3CE, 0xFF08);
@@ -371,9 +376,7 @@ TEST(Vga, LatchStoresOnTheFastPathsMatchTheGeneralPath)
             for (const Case& c : cases) pc::vram_fill(c.offset, 0, c.count);
             pc::vram_write(150, 0);
             pc::vram_write(65535, 0);
-            std::vector<uint8_t> planes;
-            for (int p = 0; p < 4; ++p)
-                for (uint32_t o = 0; o < 65536; ++o) planes.push_back(vga().plane(p, static_cast<uint16_t>(o)));
+            std::vector<uint8_t> planes = all_planes();
             pc::out16(0x3CE, 0x4005);
             return planes;
         };
@@ -420,9 +423,7 @@ TEST(Vga, RowsOfStringStoresMatchTheStoresOneByOne)
                             pc::vram_fill(static_cast<uint16_t>(c.offset + c.stride * r), 0x3C, c.count);
                     }
                 }
-                std::vector<uint8_t> planes;
-                for (int p = 0; p < 4; ++p)
-                    for (uint32_t o = 0; o < 65536; ++o) planes.push_back(vga().plane(p, static_cast<uint16_t>(o)));
+                std::vector<uint8_t> planes = all_planes();
                 pc::out16(0x3CE, 0x4005);
                 return planes;
             };
