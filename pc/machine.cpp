@@ -86,8 +86,7 @@ void Machine::clock_stopped(uint64_t ns)
 
 void Machine::sync_real()
 {
-    const uint64_t host = platform_->host_ns();
-    const uint64_t t = host > host_base_ ? host - host_base_ : 0;
+    const uint64_t t = host_now_emulated();
     if (t > clock_.now()) clock_.charge(t - clock_.now());
 }
 
@@ -169,11 +168,7 @@ void Machine::retrace_start(void* self, uint64_t at)
     if (!m.platform_->wants_frames()) return;
     // In the real pace the clock catches up with the host's after a late
     // wake; a slow frame must not make it show every retrace it passes.
-    uint64_t now = at;
-    if (m.clock_.pace() == Timeline::Pace::real) {
-        const uint64_t host = m.platform_->host_ns();
-        now = host > m.host_base_ ? host - m.host_base_ : 0;
-    }
+    const uint64_t now = m.clock_.pace() == Timeline::Pace::real ? m.host_now_emulated() : at;
     m.clock_.schedule(m.retrace_, Vga::retrace_after(at, now));
 }
 

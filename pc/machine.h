@@ -120,6 +120,12 @@ public:
     // Host time of emulated time zero in the real pace: what the platform
     // adds to emulated time to wait for it.
     uint64_t host_time_of(uint64_t emulated) const { return emulated + host_base_; }
+    // The host's clock now, in emulated time (the time the clock catches up to).
+    uint64_t host_now_emulated() const
+    {
+        const uint64_t host = platform_->host_ns();
+        return host > host_base_ ? host - host_base_ : 0;
+    }
     // Switches the pace of the clock, keeping emulated time where it is.
     void set_pace(Timeline::Pace pace);
     // The host held the machine still (paused) for `ns` of host time: in the
