@@ -90,10 +90,11 @@ bool display_answers(int limit_ms, std::string* why)
     // What the video drivers say on the way is not the program's.
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, report[1], probe_report_fd);
+    const std::string setting = std::string(probe_variable) + "=";
     std::vector<std::string> env_strings;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, probe_variable, std::strlen(probe_variable)) != 0) env_strings.emplace_back(*e);
-    env_strings.push_back(std::string(probe_variable) + "=1");
+        if (std::strncmp(*e, setting.c_str(), setting.size()) != 0) env_strings.emplace_back(*e);
+    env_strings.push_back(setting + "1");
     std::vector<char*> envp;
     for (std::string& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);
