@@ -4,21 +4,9 @@
 
 #include "demo/render/pipeline.h"
 #include "demo/world/mathinit.h"
+#include "tests/scenes/render_scenes.h"
 
 namespace {
-
-VIEW default_window()
-{
-    VIEW v{};
-    v.eye_z = -1000;
-    v.zoom = 9 << 16;
-    v.right = 319;
-    v.bottom = 200;
-    v.hither = 1;
-    v.yon = 100000;
-    v.aspect = 52428;
-    return v;
-}
 
 // The derived fields, for comparing two views.
 std::vector<int32_t> factors(const VIEW& v)
@@ -43,7 +31,7 @@ TEST_F(Views, SetupFillsTheTables)
 
 TEST_F(Views, DefaultViewFactors)
 {
-    VIEW v = default_window();
+    VIEW v = scenes::viewer_base_view();
     compute_view_factors(&v);
     EXPECT_EQ(v.half_width, 159);
     EXPECT_EQ(v.half_height, 100);
@@ -69,7 +57,7 @@ TEST_F(Views, DefaultViewFactors)
 
 TEST_F(Views, ZoomIsClampedForTheFactorsOnly)
 {
-    VIEW a = default_window(), b = default_window();
+    VIEW a = scenes::viewer_base_view(), b = scenes::viewer_base_view();
     a.zoom = 20 << 16;
     b.zoom = 16 << 16;
     compute_view_factors(&a);
@@ -86,7 +74,7 @@ TEST_F(Views, ZoomIsClampedForTheFactorsOnly)
 
 TEST_F(Views, MirroredOffsetSwapsTheSides)
 {
-    VIEW v = default_window();
+    VIEW v = scenes::viewer_base_view();
     initialize_screen_factors(&v);
     v.x_offset = 10;
     v.orientation = FLIP_X;
@@ -98,7 +86,7 @@ TEST_F(Views, MirroredOffsetSwapsTheSides)
     EXPECT_EQ(v.right_c, sclip_C[static_cast<int>((a / 169) >> 12)]);
     EXPECT_NE(v.left_c, v.right_c);
 
-    VIEW plain = default_window();
+    VIEW plain = scenes::viewer_base_view();
     plain.x_offset = 10;
     initialize_screen_factors(&plain);
     EXPECT_EQ(plain.left_c, v.right_c);
@@ -107,7 +95,7 @@ TEST_F(Views, MirroredOffsetSwapsTheSides)
 
 TEST_F(Views, OffsetsAddInSixteenBits)
 {
-    VIEW v = default_window();
+    VIEW v = scenes::viewer_base_view();
     v.y_offset = -20;
     initialize_screen_factors(&v);
     EXPECT_EQ(v.centre_y, 80);
@@ -121,7 +109,7 @@ TEST_F(Views, OffsetsAddInSixteenBits)
 
 TEST_F(Views, OddWidthRoundsDown)
 {
-    VIEW v = default_window();
+    VIEW v = scenes::viewer_base_view();
     v.bottom = 199;
     initialize_screen_factors(&v);
     EXPECT_EQ(v.half_width, 159);
@@ -132,13 +120,13 @@ TEST_F(Views, OddWidthRoundsDown)
 
 TEST_F(Views, DegenerateWindowsDoNotDivideByZero)
 {
-    VIEW v = default_window();
+    VIEW v = scenes::viewer_base_view();
     v.right = v.left = 50;
     v.bottom = v.top = 70;
     initialize_screen_factors(&v);
     EXPECT_EQ(v.half_width, 0);
     EXPECT_EQ(v.left_c, sclip_C[SLOPE_INDEX_MAX]);
-    VIEW w = default_window();
+    VIEW w = scenes::viewer_base_view();
     w.x_offset = 159;  // as large as the half width
     initialize_screen_factors(&w);
     EXPECT_EQ(w.right_c, sclip_C[SLOPE_INDEX_MAX]);
@@ -146,7 +134,7 @@ TEST_F(Views, DegenerateWindowsDoNotDivideByZero)
 
 TEST_F(Views, FastFactorsKeepOffsetsComputeClearsThem)
 {
-    VIEW v = default_window();
+    VIEW v = scenes::viewer_base_view();
     v.x_offset = 5;
     v.y_offset = -3;
     v.orientation = FLIP_Y;
@@ -166,7 +154,7 @@ TEST_F(Views, FastFactorsKeepOffsetsComputeClearsThem)
 
 TEST_F(Views, MatrixViewFactorsTakesTheEyeFromATransform)
 {
-    VIEW v = default_window();
+    VIEW v = scenes::viewer_base_view();
     v.tilt = 30 << 16;
     v.pan = -45 << 16;
     v.eye_x = 300;
@@ -182,7 +170,7 @@ TEST_F(Views, MatrixViewFactorsTakesTheEyeFromATransform)
     m[3][0] = -tx;
     m[3][1] = -ty;
     m[3][2] = -tz;
-    VIEW w = default_window();
+    VIEW w = scenes::viewer_base_view();
     matrix_view_factors(&w, m);
     EXPECT_NEAR(w.view_matrix[3][0], 300, 2);
     EXPECT_NEAR(w.view_matrix[3][1], -400, 2);
