@@ -46,14 +46,6 @@ void expect_picture(const std::string& dir, const std::string& snap, const std::
     EXPECT_TRUE(e2e::matches_expected(dir + "/" + snap, name, &message)) << message;
 }
 
-pc::Picture picture(const std::string& path)
-{
-    pc::Picture p;
-    std::string error;
-    EXPECT_TRUE(pc::read_png(path, &p, &error)) << path << ": " << error;
-    return p;
-}
-
 // The character of the 8x8 cell at (x, y) of a panel (text colour 14 on
 // panel colour 4); 0 when the cell is not panel text.
 char cell(const pc::Picture& p, int x, int y)
@@ -117,9 +109,9 @@ TEST(DemoCommands, OrbitAndZoomKeysChangeThePicture)
     EXPECT_EQ(r.status, 0) << r.err;
     expect_picture(dir, "orbit.png", "demo-cmd-orbit");
     expect_picture(dir, "zoom.png", "demo-cmd-zoom");
-    const pc::Picture start = picture(dir + "/start.png");
-    EXPECT_TRUE(start.pixels == picture(dir + "/reset.png").pixels) << "* goes back to the start-up view";
-    EXPECT_FALSE(start.pixels == picture(dir + "/orbit.png").pixels);
+    const pc::Picture start = e2e::picture(dir + "/start.png");
+    EXPECT_TRUE(start.pixels == e2e::picture(dir + "/reset.png").pixels) << "* goes back to the start-up view";
+    EXPECT_FALSE(start.pixels == e2e::picture(dir + "/orbit.png").pixels);
 }
 
 TEST(DemoCommands, HelpStatusAndPalettePanels)
@@ -136,8 +128,8 @@ TEST(DemoCommands, HelpStatusAndPalettePanels)
     expect_picture(dir, "help.png", "demo-cmd-help");
     expect_picture(dir, "status.png", "demo-cmd-status");
     expect_picture(dir, "palette.png", "demo-cmd-palette");
-    EXPECT_EQ(message(picture(dir + "/info.png")), "1 object, 8 vertices, 6 polygons");
-    EXPECT_EQ(count_color(picture(dir + "/after.png"), 14), 0) << "the next frame takes the panel away";
+    EXPECT_EQ(message(e2e::picture(dir + "/info.png")), "1 object, 8 vertices, 6 polygons");
+    EXPECT_EQ(count_color(e2e::picture(dir + "/after.png"), 14), 0) << "the next frame takes the panel away";
 }
 
 TEST(DemoCommands, SaveWritesTheWorldAsPlg)
@@ -165,8 +157,8 @@ TEST(DemoCommands, LoadByNameAddsTheObjects)
                                           quit);
     EXPECT_EQ(r.status, 0) << r.err;
     expect_picture(dir, "loaded.png", "demo-cmd-loaded");
-    EXPECT_EQ(message(picture(dir + "/missing.png")), "Could not load file");
-    EXPECT_EQ(message(picture(dir + "/info.png")), "2 objects, 13 vertices, 11 polygons");
+    EXPECT_EQ(message(e2e::picture(dir + "/missing.png")), "Could not load file");
+    EXPECT_EQ(message(e2e::picture(dir + "/info.png")), "2 objects, 13 vertices, 11 polygons");
 }
 
 TEST(DemoCommands, ScreenCaptureIsThePictureOnScreen)
@@ -202,15 +194,15 @@ TEST(DemoCommands, SelectAndEditAnObject)
     const e2e::RunResult r = run_demo(dir, {"cube.plg"}, script + quit);
     EXPECT_EQ(r.status, 0) << r.err;
     expect_picture(dir, "selected.png", "demo-cmd-selected");
-    EXPECT_GT(count_color(picture(dir + "/selected.png"), 15), 100) << "outlined in the highlight colour";
+    EXPECT_GT(count_color(e2e::picture(dir + "/selected.png"), 15), 100) << "outlined in the highlight colour";
     expect_picture(dir, "moved.png", "demo-cmd-moved");
     expect_picture(dir, "turned.png", "demo-cmd-turned");
     expect_picture(dir, "painted.png", "demo-cmd-painted");
     expect_picture(dir, "copied.png", "demo-cmd-copied");
-    EXPECT_EQ(message(picture(dir + "/info.png")), "1 obj, 8 vertices, 6 polygons");
-    EXPECT_EQ(message(picture(dir + "/ask.png")), "Delete 1 object!  Are you sure?");
+    EXPECT_EQ(message(e2e::picture(dir + "/info.png")), "1 obj, 8 vertices, 6 polygons");
+    EXPECT_EQ(message(e2e::picture(dir + "/ask.png")), "Delete 1 object!  Are you sure?");
     expect_picture(dir, "deleted.png", "demo-cmd-deleted");
-    EXPECT_EQ(message(picture(dir + "/none.png")), "No objects selected!");
+    EXPECT_EQ(message(e2e::picture(dir + "/none.png")), "No objects selected!");
 }
 
 TEST(DemoCommands, ClickOnNothingSaysSo)
@@ -219,7 +211,7 @@ TEST(DemoCommands, ClickOnNothingSaysSo)
     const e2e::RunResult r =
         run_demo(dir, {"cube.plg"}, still(20, 20) + "mouse 20 20 1\nmouse 20 20 0\nsnap miss.png\n" + quit);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(message(picture(dir + "/miss.png")), "Not on any object");
+    EXPECT_EQ(message(e2e::picture(dir + "/miss.png")), "Not on any object");
 }
 
 TEST(DemoCommands, PaintToolsPaintOnePolygon)
@@ -259,7 +251,7 @@ TEST(DemoCommands, RepeatKeyGoesOnAHundredTimes)
                                        "key 7\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nsnap steps.png\n" +
                                            quit);
     EXPECT_EQ(r3.status, 0) << r3.err;
-    EXPECT_TRUE(picture(dir + "/repeated.png").pixels == picture(other + "/steps.png").pixels);
+    EXPECT_TRUE(e2e::picture(dir + "/repeated.png").pixels == e2e::picture(other + "/steps.png").pixels);
 }
 
 TEST(DemoCommands, ClippingOptionsAndTheUTurn)
@@ -280,21 +272,21 @@ TEST(DemoCommands, ClippingOptionsAndTheUTurn)
     const std::string empty_dir = worlds("cmd-clip-empty");
     const e2e::RunResult r2 = run_demo(empty_dir, {}, "snap empty.png\n" + quit);
     EXPECT_EQ(r2.status, 0) << r2.err;
-    const pc::Picture start = picture(dir + "/start.png"), empty = picture(empty_dir + "/empty.png");
+    const pc::Picture start = e2e::picture(dir + "/start.png"), empty = e2e::picture(empty_dir + "/empty.png");
     EXPECT_FALSE(start.pixels == empty.pixels);
-    EXPECT_TRUE(picture(dir + "/turned.png").pixels == start.pixels) << "U: the rebuild from the orbit turns it back";
-    EXPECT_TRUE(picture(dir + "/near.png").pixels == empty.pixels) << "everything nearer than hither 7300";
-    EXPECT_TRUE(picture(dir + "/back.png").pixels == start.pixels) << "hither 0 becomes 1";
-    EXPECT_TRUE(picture(dir + "/far.png").pixels == empty.pixels) << "everything beyond yon 5000";
+    EXPECT_TRUE(e2e::picture(dir + "/turned.png").pixels == start.pixels) << "U: the rebuild from the orbit turns it back";
+    EXPECT_TRUE(e2e::picture(dir + "/near.png").pixels == empty.pixels) << "everything nearer than hither 7300";
+    EXPECT_TRUE(e2e::picture(dir + "/back.png").pixels == start.pixels) << "hither 0 becomes 1";
+    EXPECT_TRUE(e2e::picture(dir + "/far.png").pixels == empty.pixels) << "everything beyond yon 5000";
     // No backdrop: the clear colour where there are no objects, and in the
     // pool below them.
-    const pc::Picture plain = picture(dir + "/plain.png");
+    const pc::Picture plain = e2e::picture(dir + "/plain.png");
     EXPECT_EQ(plain.at(5, 5), 3);
     EXPECT_EQ(plain.at(5, 195), 3);
     EXPECT_NE(plain.at(160, 180), 3) << "the pool shows the cube";
-    const pc::Picture nopool = picture(dir + "/nopool.png");
+    const pc::Picture nopool = e2e::picture(dir + "/nopool.png");
     for (int y = 160; y < 200; ++y) EXPECT_EQ(nopool.at(160, y), 3) << y;
-    const pc::Picture logo = picture(dir + "/logo.png");
+    const pc::Picture logo = e2e::picture(dir + "/logo.png");
     int changed = 0;
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 320; ++x) changed += logo.at(x, y) != nopool.at(x, y);
@@ -321,10 +313,10 @@ TEST(DemoCommands, FigureCommandsOnTheArm)
     const e2e::RunResult r = run_demo(dir, {"arm.fig"}, script + quit);
     EXPECT_EQ(r.status, 0) << r.err;
     // Elbow and claw: 8 + 24 vertices, 6 + 18 polygons.
-    EXPECT_EQ(message(picture(dir + "/elbow.png")), "2 segs, 32 verts, 24 polys");
+    EXPECT_EQ(message(e2e::picture(dir + "/elbow.png")), "2 segs, 32 verts, 24 polys");
     // The unnamed root, base and shoulder.
-    EXPECT_EQ(message(picture(dir + "/rest.png")), "3 segs, 16 verts, 12 polys");
-    EXPECT_GT(count_color(picture(dir + "/base.png"), 15), 100);
+    EXPECT_EQ(message(e2e::picture(dir + "/rest.png")), "3 segs, 16 verts, 12 polys");
+    EXPECT_GT(count_color(e2e::picture(dir + "/base.png"), 15), 100);
     expect_picture(dir, "figure.png", "demo-cmd-figure");
     expect_picture(dir, "twirled.png", "demo-cmd-twirled");
 }
@@ -344,7 +336,7 @@ TEST(DemoCommands, JoinedFigureIsSavedAndReadAgain)
     expect_picture(dir, "joined.png", "demo-cmd-joined");
     // The table's root, the table and its four legs, the elbow and the claw:
     // 8 + 4 x 8 + 8 + 24 vertices, 6 + 4 x 6 + 6 + 18 polygons.
-    EXPECT_EQ(message(picture(dir + "/info.png")), "8 segs, 72 verts, 54 polys");
+    EXPECT_EQ(message(e2e::picture(dir + "/info.png")), "8 segs, 72 verts, 54 polys");
 
     const std::string saved = e2e::read_file(dir + "/joined.fig");
     std::smatch m;

@@ -30,14 +30,6 @@ e2e::RunResult run_demo(const std::string& dir, const std::vector<std::string>& 
     return e2e::run(e2e::program("demo/demo"), args, o);
 }
 
-pc::Picture read_picture(const std::string& path)
-{
-    pc::Picture p;
-    std::string error;
-    EXPECT_TRUE(pc::read_png(path, &p, &error)) << path << ": " << error;
-    return p;
-}
-
 // A folder with some of the sample worlds' files (no glove hand).
 std::string dir_with(const std::string& name, const std::vector<std::string>& files)
 {
@@ -60,7 +52,7 @@ TEST(DemoFrame, AnEmptyWorldShowsTheExactBandsAndPool)
     const std::string dir = e2e::fresh_dir("demo-empty");
     const e2e::RunResult r = run_demo(dir, {});
     ASSERT_EQ(r.status, 0) << r.err;
-    const pc::Picture p = read_picture(dir + "/first.png");
+    const pc::Picture p = e2e::picture(dir + "/first.png");
     ASSERT_EQ(p.width, 320);
     ASSERT_EQ(p.height, 200);
     auto row_is = [&](int y, int src_or_colour, bool copy) {

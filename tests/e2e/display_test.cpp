@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Displays, UnopenableDisplay,
 // forked copy of the program could be.
 TEST(DisplayCheckWindow, AnswersWhileAnotherThreadAllocates)
 {
-    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs Xvfb";
+    if (!e2e::installed("Xvfb")) GTEST_SKIP() << "needs Xvfb";
     e2e::VirtualX x;
     if (x.display().empty()) GTEST_SKIP() << "Xvfb did not start";
     setenv("DISPLAY", x.display().c_str(), 1);

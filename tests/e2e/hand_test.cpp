@@ -48,14 +48,6 @@ e2e::RunResult run_hand(const std::string& dir, const std::string& script)
 const char* const held_at_a = "glove -30 -20 25 1 0x3F 0x82\n";
 const char* const held_at_b = "glove 45 10 10 10 0x3F 0x82\n";
 
-pc::Picture read_picture(const std::string& path)
-{
-    pc::Picture p;
-    std::string error;
-    EXPECT_TRUE(pc::read_png(path, &p, &error)) << path << ": " << error;
-    return p;
-}
-
 TEST(Hand, ShowsTheRoomTheHandAndTheHeldCube)
 {
     const std::string dir = e2e::fresh_dir("hand-room");
@@ -72,7 +64,7 @@ TEST(Hand, ShowsTheRoomTheHandAndTheHeldCube)
 
     // The far wall's corners where the start view projects them, in blue
     // (DAC 1), and its dotted vertical centre line at x 311.
-    const pc::Picture p = read_picture(dir + "/room.png");
+    const pc::Picture p = e2e::picture(dir + "/room.png");
     ASSERT_EQ(p.width, 640);
     ASSERT_EQ(p.height, 350);
     for (const auto& [x, y] : {std::pair{403, 118}, std::pair{217, 118}, std::pair{217, 210}, std::pair{403, 210}})
@@ -113,8 +105,8 @@ TEST(Hand, MovingHandLeavesNoTrace)
                                                   "snap b.png\n"
                                                   "key q\n");
     ASSERT_EQ(b.status, 0) << b.err;
-    const pc::Picture after_move = read_picture(moved + "/b.png");
-    const pc::Picture at_once = read_picture(direct + "/b.png");
+    const pc::Picture after_move = e2e::picture(moved + "/b.png");
+    const pc::Picture at_once = e2e::picture(direct + "/b.png");
     EXPECT_EQ(after_move.pixels, at_once.pixels);
     std::string message;
     EXPECT_TRUE(e2e::matches_expected(moved + "/b.png", "hand-moved", &message)) << message;
@@ -139,7 +131,7 @@ TEST(Hand, GloveKeyFiveMovesTheEyeBackToItsLimit)
     std::string message;
     EXPECT_TRUE(e2e::matches_expected(dir + "/far.png", "hand-far-view", &message)) << message;
     // The far wall's top right corner from (30, 30, -300): (414, 112).
-    const pc::Picture p = read_picture(dir + "/far.png");
+    const pc::Picture p = e2e::picture(dir + "/far.png");
     EXPECT_EQ(p.at(414, 112), 1);
     EXPECT_NE(p.at(403, 118), 1);
 }

@@ -34,7 +34,7 @@ bool have(const char* tool)
 #ifndef DESKVR_HAVE_SDL
     if (std::strcmp(tool, "Xvfb") == 0) return false;  // no window in this build
 #endif
-    return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
+    return e2e::installed(tool);
 }
 
 // Output of a shell command, or nothing when it failed.
@@ -67,6 +67,25 @@ pid_t spawn(const std::vector<std::string>& args, const std::map<std::string, st
     return pid;
 }
 
+// A program's settings in a window on the virtual X server, driven by the
+// script, with this glove: the test's environment without what would change
+// the run.
+std::map<std::string, std::string> window_env(const e2e::VirtualX& x, const std::string& glove,
+                                              const std::string& script, const std::string& timeout_s)
+{
+    std::map<std::string, std::string> env = e2e::environment();
+    for (const char* k : {"DESKVR_COM2", "DESKVR_CLOCK", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) env.erase(k);
+    env["DISPLAY"] = x.display();
+    env["DESKVR_VIDEO"] = "window";
+    env["DESKVR_GLOVE"] = glove;
+    env["DESKVR_COM1"] = "serbox";
+    env["DESKVR_LPT1"] = "none";
+    env["DESKVR_SCRIPT"] = script;
+    env["DESKVR_TIMEOUT"] = timeout_s;
+    env["ASAN_OPTIONS"] = "detect_leaks=0";  // the X libraries keep some memory to the end
+    return env;
+}
+
 bool wait_for_file(const std::string& path, int seconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -76,14 +95,6 @@ bool wait_for_file(const std::string& path, int seconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
-}
-
-pc::Picture picture(const std::string& path)
-{
-    pc::Picture p;
-    std::string error;
-    EXPECT_TRUE(pc::read_png(path, &p, &error)) << path << ": " << error;
-    return p;
 }
 
 size_t differing(const pc::Picture& a, const pc::Picture& b)
@@ -117,23 +128,12 @@ TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
     ASSERT_FALSE(x.display().empty()) << "the virtual X server did not start";
     const std::string xdo = "env DISPLAY=" + x.display() + " xdotool ";
 
-    const std::string dir = e2e::fresh_dir("demo-mouse-glove");
-    for (const auto& entry : fs::directory_iterator(e2e::source_dir() + "/worlds"))
-        fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename());
+    const std::string dir = e2e::copy_of_worlds("demo-mouse-glove");
     e2e::write_file(dir + "/script.txt",
                     "wait 2000\nsnap a.png\nwait 3000\nsnap b.png\nwait 3000\nsnap c.png\nwait 3000\nsnap d.png\n"
                     "key q\nkey y\n");
-    std::map<std::string, std::string> env = e2e::environment();
-    for (const char* k : {"DESKVR_COM2", "DESKVR_CLOCK", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) env.erase(k);
-    env["DISPLAY"] = x.display();
-    env["DESKVR_VIDEO"] = "window";
-    env["DESKVR_GLOVE"] = "mouse";
-    env["DESKVR_COM1"] = "serbox";
-    env["DESKVR_LPT1"] = "none";
+    std::map<std::string, std::string> env = window_env(x, "mouse", dir + "/script.txt", "90");
     env["DESKVR_SCALE"] = "2";
-    env["DESKVR_SCRIPT"] = dir + "/script.txt";
-    env["DESKVR_TIMEOUT"] = "90";
-    env["ASAN_OPTIONS"] = "detect_leaks=0";  // the X libraries keep some memory to the end
     const pid_t demo = spawn({e2e::program("demo/demo")}, env, dir, -1);
     ASSERT_GT(demo, 0);
 
@@ -177,8 +177,8 @@ TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
     waitpid(demo, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-    const pc::Picture a = picture(dir + "/a.png"), b = picture(dir + "/b.png"), c = picture(dir + "/c.png"),
-                      d = picture(dir + "/d.png");
+    const pc::Picture a = e2e::picture(dir + "/a.png"), b = e2e::picture(dir + "/b.png"), c = e2e::picture(dir + "/c.png"),
+                      d = e2e::picture(dir + "/d.png");
     ASSERT_EQ(a.width, 320);
     EXPECT_GT(differing(a, b), 300u) << "the hand followed the mouse";
     EXPECT_LT(differing(b, c), 200u) << "with the PC's mouse the hand stays (only the pointer moves)";
@@ -200,23 +200,14 @@ TEST(PadGloveInAWindow, TheHandMovesAndTheFistCloses)
     e2e::write_file(dir + "/script.txt",
                     "key Space\npad attach\nwait 500\nsnap rest.png\npad leftx 32767\nwait 400\npad leftx 0\n"
                     "wait 300\nsnap moved.png\npad a 1\nwait 300\nsnap fist.png\nkey q\n");
-    std::map<std::string, std::string> env = e2e::environment();
-    for (const char* k : {"DESKVR_COM2", "DESKVR_CLOCK", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) env.erase(k);
-    env["DISPLAY"] = x.display();
-    env["DESKVR_VIDEO"] = "window";
-    env["DESKVR_GLOVE"] = "gamepad";
-    env["DESKVR_COM1"] = "serbox";
-    env["DESKVR_LPT1"] = "none";
-    env["DESKVR_SCRIPT"] = dir + "/script.txt";
-    env["DESKVR_TIMEOUT"] = "60";
-    env["ASAN_OPTIONS"] = "detect_leaks=0";
+    const std::map<std::string, std::string> env = window_env(x, "gamepad", dir + "/script.txt", "60");
     const pid_t hand = spawn({e2e::program("hand/hand")}, env, dir, -1);
     ASSERT_GT(hand, 0);
     int status = 0;
     waitpid(hand, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    const pc::Picture rest = picture(dir + "/rest.png"), moved = picture(dir + "/moved.png"),
-                      fist = picture(dir + "/fist.png");
+    const pc::Picture rest = e2e::picture(dir + "/rest.png"), moved = e2e::picture(dir + "/moved.png"),
+                      fist = e2e::picture(dir + "/fist.png");
     ASSERT_EQ(rest.width, 640);
     const auto hand_pixels = [](const pc::Picture& p) {
         // The hand is drawn in white over the blue room.

@@ -26,14 +26,6 @@ e2e::RunResult run_with_pad(const std::string& prog, const std::string& dir, con
 #define SKIP_WITHOUT_SDL(r)                                                      \
     if ((r).err.find("this build has no SDL2") != std::string::npos) GTEST_SKIP() << (r).err
 
-pc::Picture picture(const std::string& path)
-{
-    pc::Picture p;
-    std::string error;
-    EXPECT_TRUE(pc::read_png(path, &p, &error)) << path << ": " << error;
-    return p;
-}
-
 // The pad's moves, each followed by a snapshot: at rest, pushed right and
 // up and reached into the room, then a fist there.
 std::string pad_moves(int settle_ms)
@@ -51,8 +43,8 @@ void expect_pictures(const std::string& dir, const std::string& prefix)
         std::string message;
         EXPECT_TRUE(e2e::matches_expected(dir + "/" + n + ".png", prefix + n, &message)) << message;
     }
-    const pc::Picture rest = picture(dir + "/rest.png"), moved = picture(dir + "/moved.png"),
-                      fist = picture(dir + "/fist.png");
+    const pc::Picture rest = e2e::picture(dir + "/rest.png"), moved = e2e::picture(dir + "/moved.png"),
+                      fist = e2e::picture(dir + "/fist.png");
     EXPECT_NE(rest.pixels, moved.pixels) << "the hand moved";
     EXPECT_NE(moved.pixels, fist.pixels) << "the fist closed";
 }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,11 @@ namespace e2e {
 std::string program(const std::string& relative) { return std::string(DESKVR_BINARY_DIR) + "/" + relative; }
 std::string source_dir() { return DESKVR_SOURCE_DIR; }
 
+bool installed(const std::string& tool)
+{
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 std::string fresh_dir(const std::string& name)
 {
     static std::atomic<int> counter{0};
@@ -46,6 +52,14 @@ std::string copy_of_worlds(const std::string& name, const std::set<std::string>&
         if (!leave_out.count(file)) std::filesystem::copy(entry.path(), std::filesystem::path(dir) / file);
     }
     return dir;
+}
+
+pc::Picture picture(const std::string& path)
+{
+    pc::Picture p;
+    std::string error;
+    EXPECT_TRUE(pc::read_png(path, &p, &error)) << path << ": " << error;
+    return p;
 }
 
 std::vector<std::string> lines_of(const std::string& text)
@@ -82,6 +96,18 @@ void exec_child(const std::vector<std::string>& args, const std::vector<std::str
     envp.push_back(nullptr);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
+}
+
+void exec_on_terminal(const std::string& slave, const std::string& cwd, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env)
+{
+    setsid();
+    const int t = open(slave.c_str(), O_RDWR);
+    if (t < 0 || ioctl(t, TIOCSCTTY, 0) != 0) _exit(126);
+    for (int fd = 0; fd < 3; ++fd) dup2(t, fd);
+    if (t > 2) close(t);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    exec_child(args, env);
 }
 
 std::string read_file(const std::string& path)

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "pc/picture.h"
+
 namespace e2e {
 
 struct RunOptions {
@@ -36,9 +38,14 @@ std::string program(const std::string& relative);
 std::string source_dir();
 // A new empty folder for one test.
 std::string fresh_dir(const std::string& name);
+// Whether a tool (Xvfb, xdotool) is on the PATH.
+bool installed(const std::string& tool);
 // A new folder holding a copy of the sample worlds (worlds/), but for the
 // files named in `leave_out`.
 std::string copy_of_worlds(const std::string& name, const std::set<std::string>& leave_out = {});
+// A snapshot read back; a file that cannot be read fails the test (and
+// gives an empty picture).
+pc::Picture picture(const std::string& path);
 // The lines of a text, without their line ends.
 std::vector<std::string> lines_of(const std::string& text);
 // Checks (with the test framework) that demo's closing text, 14 lines with
@@ -47,6 +54,12 @@ void expect_closing_text(const std::string& err);
 // In a forked child: runs args[0] with exactly these arguments and this
 // environment ("NAME=value" each); exits 127 when it cannot.
 [[noreturn]] void exec_child(const std::vector<std::string>& args, const std::vector<std::string>& env);
+// In a forked child: a session of its own with the pseudo-terminal `slave`
+// as its controlling terminal and standard input, output and error, in
+// folder `cwd`, running args as exec_child does; exits 126 when the
+// terminal or the folder cannot be had.
+[[noreturn]] void exec_on_terminal(const std::string& slave, const std::string& cwd,
+                                   const std::vector<std::string>& args, const std::vector<std::string>& env);
 
 // Runs with DESKVR_VIDEO=headless, DESKVR_COM1=serbox (demo reads a glove
 // box every pass: a silent line would cost it seconds each), DESKVR_LPT1=none and

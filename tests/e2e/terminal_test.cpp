@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -47,15 +46,9 @@ public:
     {
         pid_ = fork();
         if (pid_ != 0) return;
-        setsid();
-        const int s = open(slave_.c_str(), O_RDWR);
-        if (s < 0 || ioctl(s, TIOCSCTTY, 0) != 0) _exit(126);
-        for (int fd = 0; fd < 3; ++fd) dup2(s, fd);
-        if (s > 2) close(s);
         const struct rlimit no_core {0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        e2e::exec_child(args, env);
+        e2e::exec_on_terminal(slave_, cwd, args, env);
     }
 
     struct termios attributes() const

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,12 +26,6 @@
 #include "run.h"
 
 namespace {
-
-
-bool installed(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // One program in the window, on a pseudo-terminal.
 class WindowRun {
@@ -58,14 +51,7 @@ public:
         env.push_back("HOME=" + cwd);
         env.push_back("DISPLAY=" + display);
         pid_ = fork();
-        if (pid_ != 0) return;
-        setsid();
-        const int t = open(slave.c_str(), O_RDWR);
-        if (t < 0 || ioctl(t, TIOCSCTTY, 0) != 0) _exit(126);
-        for (int fd = 0; fd < 3; ++fd) dup2(t, fd);
-        if (t > 2) close(t);
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        e2e::exec_child(args, env);
+        if (pid_ == 0) e2e::exec_on_terminal(slave, cwd, args, env);
     }
     ~WindowRun()
     {
@@ -223,7 +209,7 @@ class Window : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (installed("Xvfb") && installed("xdotool")) server_ = new e2e::VirtualX();
+        if (e2e::installed("Xvfb") && e2e::installed("xdotool")) server_ = new e2e::VirtualX();
     }
     static void TearDownTestSuite()
     {
