@@ -70,30 +70,27 @@ TEST(PadGlove, PlaysDemo)
     expect_pictures(dir, "demo-pad-");
 }
 
-TEST(PadGlove, WithoutAPadTheGloveHoldsStillAndSaysSoOnce)
+// A glove with nothing to read (no pad attached; the mouse, headless) holds
+// still and says why, once.
+TEST(GloveWithoutInput, HoldsStillAndSaysSoOnce)
 {
-    const std::string dir = e2e::fresh_dir("hand-no-pad");
-    const e2e::RunResult r = run_with_pad("hand/hand", dir, "key Space\nwait 500\nkey q\n");
-    SKIP_WITHOUT_SDL(r);
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string note = "deskvr: DESKVR_GLOVE=gamepad: no gamepad attached; the glove holds still until one comes\n";
-    EXPECT_NE(r.err.find(note), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find(note), r.err.rfind(note)) << r.err;
-}
-
-TEST(MouseGloveHeadless, HoldsStillAndSaysSoOnce)
-{
-    const std::string dir = e2e::fresh_dir("hand-mouse-headless");
-    e2e::RunOptions o;
-    o.cwd = dir;
-    o.script = "key Space\nwait 300\nkey q\n";
-    o.env = {{"DESKVR_COM1", "serbox"}, {"DESKVR_GLOVE", "mouse"}};
-    const e2e::RunResult r = e2e::run(e2e::program("hand/hand"), {}, o);
-    SKIP_WITHOUT_SDL(r);
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string note = "deskvr: DESKVR_GLOVE=mouse: no window; the glove holds still\n";
-    EXPECT_NE(r.err.find(note), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find(note), r.err.rfind(note)) << r.err;
+    struct Case {
+        const char* glove;
+        const char* why;
+    };
+    for (const Case& c : {Case{"gamepad", "no gamepad attached; the glove holds still until one comes"},
+                          Case{"mouse", "no window; the glove holds still"}}) {
+        e2e::RunOptions o;
+        o.cwd = e2e::fresh_dir(std::string("hand-still-") + c.glove);
+        o.script = "key Space\nwait 300\nkey q\n";
+        o.env = {{"DESKVR_COM1", "serbox"}, {"DESKVR_GLOVE", c.glove}};
+        const e2e::RunResult r = e2e::run(e2e::program("hand/hand"), {}, o);
+        SKIP_WITHOUT_SDL(r);
+        ASSERT_EQ(r.status, 0) << c.glove << ": " << r.err;
+        const std::string note = std::string("deskvr: DESKVR_GLOVE=") + c.glove + ": " + c.why + "\n";
+        EXPECT_NE(r.err.find(note), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(note), r.err.rfind(note)) << r.err;
+    }
 }
 
 TEST(PadGlove, PadLinesWithoutAGamepadGloveAreReportedOnce)
