@@ -143,11 +143,13 @@ struct Host::Impl {
         std::string error;
         const bool reachable = display_reachable(&error);
         if (!reachable && glove_input) glove_input->graphics(false);
+        // Why there is no window, said once.
+        auto note = [this](const std::string& line) {
+            if (!noted_headless) std::fprintf(stderr, "deskvr: %s\n", line.c_str());
+            noted_headless = true;
+        };
         if (settings.video == Settings::Video::automatic && !reachable) {
-            if (!noted_headless) {
-                std::fprintf(stderr, "deskvr: %s; running headless\n", error.c_str());
-                noted_headless = true;
-            }
+            note(error + "; running headless");
             return true;
         }
         if (reachable) display = open_window(settings.scale, static_cast<int>(settings.filter), &error);
@@ -159,15 +161,10 @@ struct Host::Impl {
             return true;
         }
         if (settings.video == Settings::Video::window) {
-            if (!noted_headless)
-                std::fprintf(stderr, "deskvr: DESKVR_VIDEO=window: cannot open a window: %s\n", error.c_str());
-            noted_headless = true;
+            note("DESKVR_VIDEO=window: cannot open a window: " + error);
             return false;
         }
-        if (!noted_headless) {
-            std::fprintf(stderr, "deskvr: cannot open a window (%s); running headless\n", error.c_str());
-            noted_headless = true;
-        }
+        note("cannot open a window (" + error + "); running headless");
         return true;
     }
 
