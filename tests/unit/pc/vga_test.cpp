@@ -24,6 +24,18 @@ std::vector<uint8_t> all_planes(uint32_t count = 65536)
     return planes;
 }
 
+// Whether `draw` leaves the same planes on the fast paths as on the general
+// path, which counting forces.
+template <class Draw>
+bool fast_paths_match_general(Draw draw)
+{
+    const std::vector<uint8_t> fast = draw();
+    vga().count_stores(true);
+    const std::vector<uint8_t> general = draw();
+    vga().count_stores(false);
+    return fast == general;
+}
+
 void unchained_mode()
 {
     pc::bios_set_mode(0x13);
@@ -341,11 +353,7 @@ TEST(Vga, FastPathsStoreWhatTheGeneralPathStores)
             pc::out16(0x3CE, 0xFF08);
             return planes;
         };
-        const std::vector<uint8_t> fast = draw();
-        vga().count_stores(true);
-        const std::vector<uint8_t> general = draw();
-        vga().count_stores(false);
-        EXPECT_TRUE(fast == general) << "enable " << int(c.enable) << " function " << int(c.function_rotate)
+        EXPECT_TRUE(fast_paths_match_general(draw)) << "enable " << int(c.enable) << " function " << int(c.function_rotate)
                                      << " bit mask " << int(c.bit_mask) << " map mask " << int(c.map_mask);
     }
 }
@@ -380,11 +388,7 @@ TEST(Vga, LatchStoresOnTheFastPathsMatchTheGeneralPath)
             pc::out16(0x3CE, 0x4005);
             return planes;
         };
-        const std::vector<uint8_t> fast = draw();
-        vga().count_stores(true);
-        const std::vector<uint8_t> general = draw();
-        vga().count_stores(false);
-        EXPECT_TRUE(fast == general) << "map mask " << int(map_mask);
+        EXPECT_TRUE(fast_paths_match_general(draw)) << "map mask " << int(map_mask);
     }
 }
 
