@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/host/host.h"
+#include "pc/linux/host.h"
 #include "pc/power_glove.h"
 
 namespace pc {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/host/host.h"
+#include "pc/linux/host.h"
 
 namespace pc {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/host/host.h"
+#include "pc/linux/host.h"
 #include "pc/serial_line.h"
 
 namespace pc {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "pc/host/serial_fd.h"
+#include "pc/linux/serial_fd.h"
 #include "pc/host/serial_serbox.h"
 
 namespace pc {

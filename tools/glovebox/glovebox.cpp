@@ -24,7 +24,7 @@
 #include "pc/host/glove_input.h"
 #include "pc/host/glove_sim.h"
 #include "pc/host/serial_box.h"
-#include "pc/host/serial_fd.h"
+#include "pc/linux/serial_fd.h"
 #include "pc/usage.h"
 
 namespace {

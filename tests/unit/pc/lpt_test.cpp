@@ -1,7 +1,7 @@
 // LPT1 and the simulated Power Glove, driven bit by bit through the ports.
 #include <gtest/gtest.h>
 
-#include "pc/host/lpt_ppdev.h"
+#include "pc/linux/lpt_ppdev.h"
 #include "pc/machine.h"
 #include "tests/lpt_glove.h"
 #include "pc/pc.h"

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "pc/host/signals.h"
+#include "pc/linux/signals.h"
 
 namespace {
 

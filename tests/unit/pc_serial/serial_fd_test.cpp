@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "pc/host/serial_fd.h"
+#include "pc/linux/serial_fd.h"
 #include "pc/host/serial_open.h"
-#include "pc/host/signals.h"
+#include "pc/linux/signals.h"
 #include "pc/pc.h"
 #include "pc/uart.h"
 #include "pc_serial/test_peer.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "pc/host/signals.h"
+#include "pc/linux/signals.h"
 
 namespace pc {
 

@@ -1,7 +1,7 @@
-#include "pc/host/serial_fd.h"
+#include "pc/linux/serial_fd.h"
 
-#include "pc/host/host.h"
-#include "pc/host/signals.h"
+#include "pc/linux/host.h"
+#include "pc/linux/signals.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "pc/gameport.h"
-#include "pc/host/display_sdl.h"
-#include "pc/host/glove_input_sdl.h"
+#include "pc/linux/display_sdl.h"
+#include "pc/linux/glove_input_sdl.h"
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
 

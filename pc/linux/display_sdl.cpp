@@ -1,7 +1,7 @@
 // The SDL2 window: the page scaled up by a whole number with nearest-pixel
 // sampling into a target texture, which alone is scaled smoothly to the
 // window as a letterboxed 4:3 picture.
-#include "pc/host/display_sdl.h"
+#include "pc/linux/display_sdl.h"
 
 #include <cstdio>
 

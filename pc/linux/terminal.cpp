@@ -1,4 +1,4 @@
-#include "pc/host/terminal.h"
+#include "pc/linux/terminal.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "pc/host/signals.h"
+#include "pc/linux/signals.h"
 #include "pc/keyboard.h"
 
 namespace pc {

@@ -1,4 +1,4 @@
-#include "pc/host/host.h"
+#include "pc/linux/host.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -18,19 +18,19 @@
 #include <thread>
 #include <vector>
 
-#include "pc/host/console_capture.h"
+#include "pc/linux/console_capture.h"
 #include "pc/host/display.h"
 #include "pc/host/glove_input.h"
 #include "pc/host/glove_sim.h"
 #include "pc/host/line_reader.h"
-#include "pc/host/lpt_ppdev.h"
+#include "pc/linux/lpt_ppdev.h"
 #include "pc/host/script.h"
-#include "pc/host/serial_fd.h"
+#include "pc/linux/serial_fd.h"
 #include "pc/host/serial_open.h"
-#include "pc/host/signals.h"
+#include "pc/linux/signals.h"
 #include "pc/host/snapshot.h"
 #include "pc/host/stereo.h"
-#include "pc/host/terminal.h"
+#include "pc/linux/terminal.h"
 #include "pc/host/text_screen.h"
 #include "pc/machine.h"
 #include "pc/power_glove.h"

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "pc/host/display_sdl.h"
+#include "pc/linux/display_sdl.h"
 #include "pc/host/glove_input.h"
-#include "pc/host/glove_input_sdl.h"
+#include "pc/linux/glove_input_sdl.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/host/console_capture.h"
+#include "pc/linux/console_capture.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "pc/host/signals.h"
+#include "pc/linux/signals.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "pc/host/lpt_ppdev.h"
+#include "pc/linux/lpt_ppdev.h"
 
 #include <fcntl.h>
 #include <linux/ppdev.h>

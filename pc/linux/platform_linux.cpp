@@ -1,5 +1,5 @@
 // The machine's platform in the programs: the Linux host.
-#include "pc/host/host.h"
+#include "pc/linux/host.h"
 #include "pc/platform.h"
 
 namespace pc {
