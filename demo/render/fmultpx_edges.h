@@ -9,6 +9,7 @@
 
 #include "demo/render/fmultpx.h"
 #include "demo/render/gxsppt.h"
+#include "demo/world/mathinit.h"
 #include "pc/pc.h"
 
 namespace fill {
@@ -54,8 +55,7 @@ inline int32_t edge_slope(int64_t dx, int dy)
     const int64_t n = dx * 65536;
     const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
     if (dy < reciprocal_rows && magnitude < (uint64_t{1} << 32)) {
-        __extension__ using u128 = unsigned __int128;
-        const uint64_t q = static_cast<uint64_t>((static_cast<u128>(magnitude) * row_reciprocal[dy]) >> 64);
+        const uint64_t q = high_word(magnitude, row_reciprocal[dy]);
         return static_cast<int32_t>(n < 0 ? 0 - q : q);
     }
     return static_cast<int32_t>(n / dy);

@@ -104,11 +104,20 @@ struct SORT_ENTRY {
     int32_t drawn;  // where the frame keeps a display polygon as it is drawn, or -1
 };
 
-// The render arena: 65 blocks of 1000 bytes where pointers take 4 bytes,
-// widened with the pointers so that it holds as many display polygons and
-// projected vertices (1500 polygons and their vertices fit).
+// The render arena: 65 blocks of 2000 bytes. It counts each record at its
+// size where pointers take 8 bytes, on any build, so that a frame holds the
+// same display polygons and projected vertices whatever the pointer size
+// (1500 polygons and their vertices fit).
 constexpr int ARENA_BLOCKS = 65;
-constexpr int ARENA_BLOCK_SIZE = static_cast<int>(1000 * sizeof(void*) / 4);
+constexpr int ARENA_BLOCK_SIZE = 2000;
+constexpr int ARENA_DPOLY_BYTES = 24;    // a display polygon record
+constexpr int ARENA_POINT_BYTES = 8;     // one pointer of its outline
+constexpr int ARENA_TVERTEX_BYTES = 24;  // a projected vertex
+static_assert(sizeof(DPOLY) <= ARENA_DPOLY_BYTES && alignof(DPOLY) <= 8);
+static_assert(sizeof(TVERTEX*) <= ARENA_POINT_BYTES);
+static_assert(sizeof(TVERTEX) <= ARENA_TVERTEX_BYTES && alignof(TVERTEX) <= 8);
+// The room a display polygon with `points` outline pointers takes.
+constexpr int arena_polygon_bytes(int points) { return ARENA_DPOLY_BYTES + ARENA_POINT_BYTES * points; }
 constexpr int MAX_SORT_ENTRIES = 1500;  // entries of vispolys and of visobjs
 constexpr int MAX_CLIP_VERTS = 20;      // projected vertices of one polygon before window clipping
 constexpr int MAX_SUBMIT_POINTS = 30;   // screen points handed to user_render_poly
@@ -175,8 +184,7 @@ inline int poly_cosine(const POLYGON* p)
     // 32 bits (the usual case): the same as the division, truncated.
     const uint64_t magnitude = dot < 0 ? 0 - static_cast<uint64_t>(dot) : static_cast<uint64_t>(dot);
     if (magnitude < (uint64_t{1} << 32) && sqrt_reciprocal[index]) {
-        __extension__ using u128 = unsigned __int128;
-        const auto q = static_cast<int64_t>((static_cast<u128>(magnitude) * sqrt_reciprocal[index]) >> 64);
+        const auto q = static_cast<int64_t>(high_word(magnitude, sqrt_reciprocal[index]));
         return static_cast<int16_t>(dot < 0 ? -q : q);
     }
     return static_cast<int16_t>(dot / sqrtable[index]);

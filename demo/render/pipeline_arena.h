@@ -8,6 +8,12 @@
 #include "demo/render/pipeline.h"
 
 constexpr int ARENA_SIZE = ARENA_BLOCKS * ARENA_BLOCK_SIZE;
+// Room the two ends of the arena always leave between them.
+constexpr int ARENA_MARGIN = 200;
+// A polygon's outline is collected in that room, above its display record.
+static_assert(arena_polygon_bytes(MAX_CLIP_VERTS) <= ARENA_MARGIN);
+// The frame of a grid of 50 x 30 squares sharing their corners fits.
+static_assert(1500 * arena_polygon_bytes(4) + 51 * 31 * ARENA_TVERTEX_BYTES + ARENA_MARGIN <= ARENA_SIZE);
 
 extern uint8_t* render_arena;  // reserved by setup_render, null before and after
 extern uint8_t* arena_low;     // first free byte above the display polygons

@@ -24,11 +24,6 @@ uint8_t* arena_high = nullptr;
 
 namespace {
 
-// Room the two ends of the arena always leave between them.
-constexpr std::ptrdiff_t ARENA_MARGIN = 200;
-// A polygon's outline is collected in that room, above its display record.
-static_assert(sizeof(DPOLY) + MAX_CLIP_VERTS * sizeof(TVERTEX*) <= ARENA_MARGIN);
-
 // The view as the frame being drawn uses it.
 struct FRAME {
     int32_t ex, ey, ez;               // eye
@@ -86,17 +81,17 @@ int32_t dot3(const int32_t* row, int32_t dx, int32_t dy, int32_t dz, int shift)
 // would come within the margin of each other.
 [[gnu::always_inline]] inline TVERTEX* new_tvertex()
 {
-    if (arena_high - arena_low < static_cast<std::ptrdiff_t>(sizeof(TVERTEX)) + ARENA_MARGIN) {
+    if (arena_high - arena_low < ARENA_TVERTEX_BYTES + ARENA_MARGIN) {
         space_left = false;
         return nullptr;
     }
-    arena_high -= sizeof(TVERTEX);
+    arena_high -= ARENA_TVERTEX_BYTES;
     return reinterpret_cast<TVERTEX*>(arena_high);
 }
 
-[[gnu::always_inline]] inline void* take_low(std::size_t n)
+[[gnu::always_inline]] inline void* take_low(int n)
 {
-    if (arena_high - arena_low < static_cast<std::ptrdiff_t>(n) + ARENA_MARGIN) {
+    if (arena_high - arena_low < n + ARENA_MARGIN) {
         space_left = false;
         return nullptr;
     }
@@ -258,7 +253,7 @@ void clip_put(int stage, TVERTEX* t)
     if (!clip.ok) return;
     if (stage == 4) {
         // The outline is handed on as at most MAX_SUBMIT_POINTS screen points.
-        if (clip.count >= MAX_SUBMIT_POINTS || !take_low(sizeof(TVERTEX*))) {
+        if (clip.count >= MAX_SUBMIT_POINTS || !take_low(ARENA_POINT_BYTES)) {
             clip.ok = false;
             return;
         }
@@ -429,8 +424,7 @@ void gather_polygon(POLYGON* p)
     uint8_t* const mark = arena_low;
     // Inside the window the record and its outline are taken at once; a
     // polygon to clip takes its outline as the clipper hands points on.
-    const std::size_t outline_size = or_code == 0 ? sizeof(TVERTEX*) * static_cast<std::size_t>(nc) : 0;
-    DPOLY* d = static_cast<DPOLY*>(take_low(sizeof(DPOLY) + outline_size));
+    DPOLY* d = static_cast<DPOLY*>(take_low(arena_polygon_bytes(or_code == 0 ? nc : 0)));
     if (!d) return;
     d->polygon = p;
     d->depth = depth;

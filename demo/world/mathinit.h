@@ -13,6 +13,13 @@ extern std::array<int16_t, 1024> sqrtable;
 // floor(2^64 / sqrtable[i]) + 1 where the root is 2 or more, else 0: for any
 // n below 2^32, n / sqrtable[i] is the high word of n * sqrt_reciprocal[i].
 extern std::array<uint64_t, 1024> sqrt_reciprocal;
+
+// The high 64 bits of n * r for n below 2^32, from two 32 x 32-bit products
+// (no 128-bit type on every target): with such a reciprocal, the quotient.
+constexpr uint64_t high_word(uint64_t n, uint64_t r)
+{
+    return (n * (r >> 32) + ((n * (r & 0xFFFFFFFFu)) >> 32)) >> 32;
+}
 // Unit normal (cosine, sine) of a clip plane of slope i/16, 3.29.
 extern std::array<int32_t, 800> sclip_C;
 extern std::array<int32_t, 800> sclip_M;

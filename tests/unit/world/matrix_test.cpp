@@ -43,7 +43,6 @@ TEST_F(Maths, TablesHoldTheirDefiningValues)
 // n * reciprocal must be n / root for every root and every n below 2^32.
 TEST_F(Maths, RootReciprocalsGiveTheQuotient)
 {
-    __extension__ using u128 = unsigned __int128;
     EXPECT_EQ(sqrt_reciprocal[0], 0u);
     EXPECT_EQ(sqrt_reciprocal[1], UINT64_MAX / 1024 + 1);  // the root of 1 is 1024
     uint64_t seed = 12345;
@@ -57,10 +56,27 @@ TEST_F(Maths, RootReciprocalsGiveTheQuotient)
             ns.push_back(seed >> 32);
         }
         for (const uint64_t n : ns) {
-            const auto q = static_cast<uint64_t>((static_cast<u128>(n) * sqrt_reciprocal[i]) >> 64);
-            ASSERT_EQ(q, n / root) << "root " << root << " n " << n;
+            ASSERT_EQ(high_word(n, sqrt_reciprocal[i]), n / root) << "root " << root << " n " << n;
         }
     }
+}
+
+// The high word from two halves is the 128-bit product's, for every n below
+// 2^32 and any multiplier, the extremes included.
+TEST_F(Maths, HighWordIsTheFullProducts)
+{
+    __extension__ using u128 = unsigned __int128;
+    std::vector<uint64_t> ns = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
+    std::vector<uint64_t> rs = {0, 1, 0xFFFFFFFF, 0x100000000, UINT64_MAX, UINT64_MAX - 1, 0x8000000000000000};
+    uint64_t seed = 99;
+    for (int k = 0; k < 200; ++k) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        ns.push_back(seed >> 32);
+        rs.push_back(seed ^ (seed << 17));
+    }
+    for (const uint64_t n : ns)
+        for (const uint64_t r : rs)
+            ASSERT_EQ(high_word(n, r), static_cast<uint64_t>((static_cast<u128>(n) * r) >> 64)) << n << " " << r;
 }
 
 TEST_F(Maths, SineOfKnownAngles)

@@ -1,0 +1,3 @@
+// Whether the compiler has a library for 32-bit pointers.
+#include <cstdint>
+static_assert(sizeof(void*) == 4);
