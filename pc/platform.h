@@ -1,8 +1,9 @@
 // What the PC's core needs from whatever it runs on: the host's clock and its
 // one wait for input, the screen, and what hangs off the serial and parallel
 // ports. The core includes nothing of the host; the platform is chosen when
-// the program is linked: `pc_host` for Linux (window or headless, terminal,
-// serial devices, scripts), `pc_null` for tests that want nothing attached.
+// the program is linked: `pc_platform_linux` for Linux (window or headless,
+// terminal, serial devices, scripts), `pc_platform_null` for tests that want
+// nothing attached. What every host shares is in pc/host.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // A window that shows the PC's screen, and the input that comes from the
-// window system (keys, pointer, closes, joysticks). Only the SDL2 build has
-// them; the headless host shows nothing.
+// window system (keys, pointer, closes, joysticks), as every platform's
+// window looks to the shared host; headless, there is none.
 #pragma once
 
 #include <cstdint>
@@ -46,16 +46,5 @@ public:
     // joysticks and window systems without a descriptor are polled.
     virtual int poll_interval_ms() const = 0;
 };
-
-// Opens the window (`scale` 0: chosen for the desktop; `filter` a
-// Settings::Filter); nullptr with `error` set when no display can be reached
-// (or the build has no SDL2).
-std::unique_ptr<Display> open_window(int scale, int filter, std::string* error);
-// The input of the window `display` opened by open_window.
-std::unique_ptr<WindowInput> open_window_input(Display& display);
-// Whether a display can be opened: one is named (DISPLAY, WAYLAND_DISPLAY,
-// SDL_VIDEODRIVER) and opening it succeeds within a few seconds. Asked once
-// per run; `why` says what is wrong when it cannot.
-bool display_reachable(std::string* why = nullptr);
 
 }  // namespace pc

@@ -166,22 +166,5 @@ GloveSample MouseMapping::sample() const
     return g;
 }
 
-#ifndef DESKVR_HAVE_SDL
-std::unique_ptr<GloveInput> GloveInput::open(GloveSim& sim, Timeline&, Names names)
-{
-    if (sim.kind() != GloveSim::Kind::gamepad && sim.kind() != GloveSim::Kind::mouse) return nullptr;
-    const std::string setting = names.setting ? names.setting
-                                              : sim.kind() == GloveSim::Kind::gamepad ? "DESKVR_GLOVE=gamepad"
-                                                                                       : "DESKVR_GLOVE=mouse";
-    std::fprintf(stderr, "%s: %s: this build has no SDL2; the glove holds still\n", names.program, setting.c_str());
-    return nullptr;
-}
-
-std::unique_ptr<VirtualPad> VirtualPad::attach(std::string* error)
-{
-    *error = "this build has no SDL2";
-    return nullptr;
-}
-#endif
 
 }  // namespace pc

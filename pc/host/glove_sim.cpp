@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "pc/host/line_reader.h"
+#include "pc/host/notes.h"
 
 namespace pc {
 
@@ -144,7 +145,7 @@ GloveSim GloveSim::from_setting(const std::string& setting, const char* variable
     std::string error;
     auto reader = LineReader::open(path, &error);
     if (!reader) {
-        std::fprintf(stderr, "deskvr: %s='%s': %s; the glove is held still\n", variable, shown.c_str(), error.c_str());
+        note("%s='%s': %s; the glove is held still", variable, shown.c_str(), error.c_str());
         return GloveSim(Kind::still);
     }
     // Read a line at a time, up to a bound: a file cannot take more memory
@@ -153,10 +154,9 @@ GloveSim GloveSim::from_setting(const std::string& setting, const char* variable
     int reports = 0;
     const auto report = [&](const std::string& e) {
         if (++reports <= 20)
-            std::fprintf(stderr, "deskvr: %s='%s': %s (skipped)\n", variable, shown.c_str(), e.c_str());
+            note("%s='%s': %s (skipped)", variable, shown.c_str(), e.c_str());
         else if (reports == 21)
-            std::fprintf(stderr, "deskvr: %s='%s': more bad lines; the rest are skipped without a word\n", variable,
-                         shown.c_str());
+            note("%s='%s': more bad lines; the rest are skipped without a word", variable, shown.c_str());
     };
     std::string line;
     bool too_long = false;
@@ -173,17 +173,14 @@ GloveSim GloveSim::from_setting(const std::string& setting, const char* variable
         case SampleLine::bad: report(at + bad_sample + ": '" + excerpt(line) + "'"); break;
         }
         if (samples.size() >= max_samples) {
-            std::fprintf(stderr, "deskvr: %s='%s': more than %zu samples; the rest of the file is left out\n",
-                         variable, shown.c_str(), max_samples);
+            note("%s='%s': more than %zu samples; the rest of the file is left out", variable, shown.c_str(), max_samples);
             break;
         }
     }
     if (!reader->error().empty())
-        std::fprintf(stderr, "deskvr: %s='%s': %s; the file is read up to there\n", variable, shown.c_str(),
-                     reader->error().c_str());
+        note("%s='%s': %s; the file is read up to there", variable, shown.c_str(), reader->error().c_str());
     if (samples.empty())
-        std::fprintf(stderr, "deskvr: %s='%s': no glove samples in the file; the glove is held still\n", variable,
-                     setting.c_str());
+        note("%s='%s': no glove samples in the file; the glove is held still", variable, setting.c_str());
     return from_samples(std::move(samples));
 }
 

@@ -13,10 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "pc/linux/host.h"
 #include "pc/power_glove.h"
 
 namespace pc {
+
+// One glove sample as a script sets it (x y z rot fingers keys).
+struct GloveSample {
+    int x = 0, y = 0, z = 0, rot = 0, fingers = 0, keys = 0xFF;
+};
+
 
 // A glove moved by a host device: its sample at a time on the machine's
 // clock (times never go back).

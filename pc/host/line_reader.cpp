@@ -1,50 +1,39 @@
 #include "pc/host/line_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "pc/host/files.h"
 
 namespace pc {
 
 std::unique_ptr<LineReader> LineReader::open(const std::string& path, std::string* error, size_t max_line)
 {
-    // Without O_NONBLOCK a FIFO with no writer would hold the open forever.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        *error = std::strerror(errno);
-        return nullptr;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *error = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
-        ::close(fd);
-        return nullptr;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return std::unique_ptr<LineReader>(new LineReader(fd, max_line));
+    std::FILE* file = open_regular_file(path, error);
+    if (!file) return nullptr;
+    std::setvbuf(file, nullptr, _IONBF, 0);  // the reader has its own buffer
+    return std::unique_ptr<LineReader>(new LineReader(file, max_line));
 }
 
-LineReader::~LineReader() { ::close(fd_); }
+LineReader::~LineReader() { std::fclose(file_); }
 
 bool LineReader::fill()
 {
     if (eof_) return false;
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error_ = std::strerror(errno);
-        if (n <= 0) {
-            eof_ = true;
-            return false;
-        }
-        pos_ = 0;
-        end_ = static_cast<size_t>(n);
-        return true;
+    size_t n = std::fread(buffer_, 1, sizeof buffer_, file_);
+    while (n == 0 && std::ferror(file_) && errno == EINTR) {
+        std::clearerr(file_);
+        n = std::fread(buffer_, 1, sizeof buffer_, file_);
     }
+    if (n == 0) {
+        if (std::ferror(file_)) error_ = std::strerror(errno);
+        eof_ = true;
+        return false;
+    }
+    pos_ = 0;
+    end_ = n;
+    return true;
 }
 
 bool LineReader::next(std::string* line, bool* too_long)
@@ -75,25 +64,6 @@ bool LineReader::next(std::string* line, bool* too_long)
     }
     ++number_;
     return true;
-}
-
-std::string excerpt(const std::string& text, size_t max)
-{
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : text) {
-        std::string shown;
-        if (c == '\t') shown = "\\t";
-        else if (c == '\\') shown = "\\\\";
-        else if (c >= 0x20 && c < 0x7F) shown = static_cast<char>(c);
-        else shown = {'\\', 'x', hex[c >> 4], hex[c & 15]};
-        if (out.size() + shown.size() > max) {
-            out += "...";
-            break;
-        }
-        out += shown;
-    }
-    return out;
 }
 
 }  // namespace pc

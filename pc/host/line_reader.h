@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
+
+#include "pc/host/notes.h"
 
 namespace pc {
 
@@ -32,10 +35,10 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    LineReader(int fd, size_t max_line) : fd_(fd), max_line_(max_line) {}
+    LineReader(std::FILE* file, size_t max_line) : file_(file), max_line_(max_line) {}
     bool fill();
 
-    int fd_;
+    std::FILE* file_;
     size_t max_line_;
     char buffer_[65536];
     size_t pos_ = 0, end_ = 0;
@@ -43,10 +46,5 @@ private:
     int number_ = 0;
     std::string error_;
 };
-
-// A short printable excerpt of a line for a message: at most `max`
-// characters (and "..." when cut), control and non-ASCII bytes shown as
-// \xNN, a tab as \t, a backslash doubled.
-std::string excerpt(const std::string& text, size_t max = 80);
 
 }  // namespace pc

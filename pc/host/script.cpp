@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
-#include <strings.h>
 
 #include "pc/host/glove_input.h"
 #include "pc/host/line_reader.h"
@@ -59,9 +58,9 @@ bool parse_key(std::string name, uint16_t* code, uint8_t* flags)
         size_t plus = name.find('+');
         if (plus == std::string::npos || plus == 0 || plus + 1 >= name.size()) break;
         std::string m = name.substr(0, plus);
-        if (!strcasecmp(m.c_str(), "Shift")) mods |= shift_left;
-        else if (!strcasecmp(m.c_str(), "Ctrl")) mods |= shift_ctrl;
-        else if (!strcasecmp(m.c_str(), "Alt")) mods |= shift_alt;
+        if (same_word(m, "Shift")) mods |= shift_left;
+        else if (same_word(m, "Ctrl")) mods |= shift_ctrl;
+        else if (same_word(m, "Alt")) mods |= shift_alt;
         else return false;
         name.erase(0, plus + 1);
     }
@@ -142,7 +141,7 @@ std::optional<ScriptLine> parse_script_line(const std::string& raw, int number, 
         l.kind = ScriptLine::Kind::snap;
         l.text = trim(rest);
         const auto ends_with = [&](const char* ext) {
-            return l.text.size() > 4 && !strcasecmp(l.text.c_str() + l.text.size() - 4, ext);
+            return ends_with_word(l.text, ext);
         };
         if (!ends_with(".pcx") && !ends_with(".png")) return bad("want: snap FILE.pcx or FILE.png");
     } else {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/linux/host.h"
+#include "pc/host/glove_sim.h"
 
 namespace pc {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/linux/host.h"
+#include "pc/host/glove_sim.h"
 #include "pc/serial_line.h"
 
 namespace pc {

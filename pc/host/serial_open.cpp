@@ -1,8 +1,5 @@
 #include "pc/host/serial_open.h"
 
-#include <cstdio>
-
-#include "pc/linux/serial_fd.h"
 #include "pc/host/serial_serbox.h"
 
 namespace pc {
@@ -21,25 +18,7 @@ std::unique_ptr<SerialLine> open_serial_line(int index, const std::string& setti
     if (setting == "serbox") {
         return std::make_unique<SerboxLine>(std::move(glove), clock);
     }
-    std::string error;
-    if (setting == "pty") {
-        auto line = PtyLine::open(port, &error);
-        if (!line) {
-            std::fprintf(stderr, "deskvr: %s='pty': cannot make a pseudo-terminal: %s; nothing attached\n", variable,
-                         error.c_str());
-            return nullptr;
-        }
-        std::fprintf(stderr, "deskvr: %s is %s\n", port.c_str(), line->name().c_str());
-        std::fflush(stderr);
-        return line;
-    }
-    auto line = TtyLine::open(setting, port, &error);
-    if (!line) {
-        std::fprintf(stderr, "deskvr: %s='%s': cannot open: %s; nothing attached\n", variable, setting.c_str(),
-                     error.c_str());
-        return nullptr;
-    }
-    return line;
+    return open_outside_line(setting, port, variable);
 }
 
 }  // namespace pc

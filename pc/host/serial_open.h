@@ -20,5 +20,10 @@ std::unique_ptr<SerialLine> open_serial_line(int index, const std::string& setti
 // Whether a setting puts something outside the PC on the line (a
 // pseudo-terminal or a device), whose pace is the host's.
 bool serial_setting_is_outside(const std::string& setting);
+// What the platform puts on a line for an outside setting (a pseudo-terminal,
+// a device): null after a one-line note naming `variable` when it cannot.
+// Each platform defines it.
+std::unique_ptr<SerialLine> open_outside_line(const std::string& setting, const std::string& port,
+                                              const char* variable);
 
 }  // namespace pc

@@ -5,13 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/host/serial_open.h"
+#include "pc/host/notes.h"
+
 namespace pc {
 
 namespace {
 
 void complain(const char* name, const char* value, const char* what)
 {
-    std::fprintf(stderr, "deskvr: %s='%s': %s\n", name, value, what);
+    note("%s='%s': %s", name, value, what);
 }
 
 bool is_device_path(const char* v) { return v[0] == '/'; }
@@ -90,6 +93,15 @@ Settings Settings::parse(const char* (*lookup)(const char* name))
 Settings Settings::from_environment()
 {
     return parse([](const char* name) -> const char* { return std::getenv(name); });
+}
+
+Timeline::Pace choose_pace(const Settings& s, bool headless, bool script)
+{
+    if (s.clock == Settings::Clock::real) return Timeline::Pace::real;
+    if (s.clock == Settings::Clock::virtual_time) return Timeline::Pace::virtual_time;
+    const bool outside = serial_setting_is_outside(s.com[0]) || serial_setting_is_outside(s.com[1]) ||
+                         (s.lpt1 != "glove" && s.lpt1 != "none") || s.glove == "gamepad" || s.glove == "mouse";
+    return headless && script && !outside ? Timeline::Pace::virtual_time : Timeline::Pace::real;
 }
 
 }  // namespace pc

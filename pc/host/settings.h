@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "pc/timeline.h"
+
 namespace pc {
 
 struct Settings {
@@ -31,5 +33,10 @@ struct Settings {
     // The same from a lookup function (for tests).
     static Settings parse(const char* (*lookup)(const char* name));
 };
+
+// The clock's pace: virtual for a headless scripted run with nothing outside
+// the PC attached (a pad or a mouse moving the glove is a person's hand),
+// else real; DESKVR_CLOCK decides when set.
+Timeline::Pace choose_pace(const Settings& settings, bool headless, bool script);
 
 }  // namespace pc

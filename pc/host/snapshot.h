@@ -15,13 +15,10 @@ namespace pc {
 std::vector<uint8_t> encode_pcx(const Picture& picture);
 // Writes by the file's extension (.pcx or .png); false with `error` set.
 bool write_picture(const Picture& picture, const std::string& path, std::string* error);
-bool write_png(const Picture& picture, const std::string& path, std::string* error);
-// Reads an 8-bit indexed PNG (as write_png makes them) back: pixels and
-// palette (in 6-bit DAC values). For tests and tools.
-bool read_png(const std::string& path, Picture* picture, std::string* error);
 
-// True-colour PNG (composed stereo pictures), and its reader for tests.
+// PNG files, indexed and in true colour (composed stereo pictures): each
+// platform encodes them its own way.
+bool write_png(const Picture& picture, const std::string& path, std::string* error);
 bool write_png_rgb(const RgbPicture& picture, const std::string& path, std::string* error);
-bool read_png_rgb(const std::string& path, RgbPicture* picture, std::string* error);
 
 }  // namespace pc

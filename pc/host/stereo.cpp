@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <strings.h>
 
 #include "pc/host/display.h"
 #include "pc/host/snapshot.h"
+#include "pc/host/notes.h"
 #include "pc/uart.h"
 #include "pc/vga.h"
 
@@ -185,7 +185,7 @@ void StereoScreen::retrace(const Vga& vga, Display* display)
 
 bool StereoScreen::snap(const Vga& vga, const std::string& path, std::string* error) const
 {
-    const bool png = path.size() > 4 && !strcasecmp(path.c_str() + path.size() - 4, ".png");
+    const bool png = ends_with_word(path, ".png");
     if (png && composer_.composing() && vga.graphics()) return write_png_rgb(composer_.composed(), path, error);
     return write_picture(vga.picture(true), path, error);
 }

@@ -1,4 +1,4 @@
-#include "pc/host/display.h"
+#include "pc/linux/display.h"
 
 #include <fcntl.h>
 #include <spawn.h>

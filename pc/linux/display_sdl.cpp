@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "pc/host/window_size.h"
+#include "pc/host/notes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -85,7 +86,7 @@ void SdlDisplay::fit_window(int w, int aspect_w, int aspect_h)
     if (SDL_GetDisplayUsableBounds(index, &desk) != 0) SDL_GetDisplayBounds(index, &desk);
     const WindowSize size = window_size(w, aspect_w, aspect_h, desk.w, desk.h, scale_);
     if (!size.note.empty() && !noted_scale_) {
-        std::fprintf(stderr, "deskvr: %s\n", size.note.c_str());
+        note("%s", size.note.c_str());
         noted_scale_ = true;
     }
     if (!fullscreen_) {

@@ -7,22 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "pc/host/display.h"
+#include "pc/linux/display.h"
 
 namespace pc {
-
-// Another reader of the window's SDL events (a gamepad that drives the
-// glove, say). Each consumer sees every event before the keyboard and mouse
-// do; an event it returns true for goes no further.
-class SdlEventConsumer {
-public:
-    virtual ~SdlEventConsumer() = default;
-    virtual bool take(const SDL_Event& event) = 0;
-    // Called once after each batch of events.
-    virtual void after_events() {}
-};
-void add_sdl_event_consumer(SdlEventConsumer* consumer);
-void remove_sdl_event_consumer(SdlEventConsumer* consumer);
 
 class SdlDisplay : public Display {
 public:

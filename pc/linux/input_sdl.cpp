@@ -17,12 +17,6 @@ namespace pc {
 
 namespace {
 
-std::vector<SdlEventConsumer*>& consumers()
-{
-    static std::vector<SdlEventConsumer*> list;
-    return list;
-}
-
 // SDL scancodes of the keys that give no character, by their script names.
 struct SpecialKey { SDL_Scancode sc; const char* name; };
 constexpr SpecialKey special_keys[] = {
@@ -92,10 +86,6 @@ public:
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (window_glove_event(e, display_)) continue;
-            bool taken = false;
-            for (SdlEventConsumer* c : consumers())
-                if (c->take(e)) taken = true;
-            if (taken) continue;
             switch (e.type) {
             // One close of the window brings a window event and then, as it
             // was the last window, SDL_QUIT: only the window event counts.
@@ -147,7 +137,6 @@ public:
             game_port.set_stick(i, true, SDL_JoystickGetAxis(j, 0) / 32767.0, SDL_JoystickGetAxis(j, 1) / 32767.0,
                                 buttons);
         }
-        for (SdlEventConsumer* c : consumers()) c->after_events();
         return requests;
     }
 
@@ -191,18 +180,6 @@ private:
 };
 
 }  // namespace
-
-void add_sdl_event_consumer(SdlEventConsumer* consumer)
-{
-    auto& list = consumers();
-    if (std::find(list.begin(), list.end(), consumer) == list.end()) list.push_back(consumer);
-}
-
-void remove_sdl_event_consumer(SdlEventConsumer* consumer)
-{
-    auto& list = consumers();
-    list.erase(std::remove(list.begin(), list.end(), consumer), list.end());
-}
 
 std::unique_ptr<WindowInput> open_window_input(Display& display)
 {

@@ -1,4 +1,5 @@
 #include "pc/linux/lpt_ppdev.h"
+#include "pc/host/lpt_open.h"
 
 #include <fcntl.h>
 #include <linux/ppdev.h>
@@ -57,6 +58,15 @@ std::unique_ptr<LptBackend> open_ppdev(const std::string& path, std::string* err
         return nullptr;
     }
     return std::make_unique<PpdevPort>(fd);
+}
+
+}  // namespace pc
+
+namespace pc {
+
+std::unique_ptr<LptBackend> open_outside_lpt(const std::string& setting, std::string* error)
+{
+    return open_ppdev(setting, error);
 }
 
 }  // namespace pc

@@ -1,7 +1,7 @@
 #include "pc/linux/serial_fd.h"
 
-#include "pc/linux/host.h"
 #include "pc/linux/signals.h"
+#include "pc/host/notes.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -146,7 +146,7 @@ void FdLine::read_input()
     // not a failure, the line waits for its far end.
     if (got < 0 && errno == EIO) return;
     const char* why = got < 0 ? std::strerror(errno) : "hung up";
-    std::fprintf(stderr, "deskvr: %s: the line failed (%s); nothing more is received\n", port_.c_str(), why);
+    note("%s: the line failed (%s); nothing more is received", port_.c_str(), why);
     failed_ = true;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "pc/host/snapshot.h"
+#include "pc/linux/png.h"
 #include "run.h"
 
 namespace {

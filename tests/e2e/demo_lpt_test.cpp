@@ -9,6 +9,7 @@
 
 #include "run.h"
 #include "pc/host/snapshot.h"
+#include "pc/linux/png.h"
 #include "pc/pc.h"
 
 namespace {

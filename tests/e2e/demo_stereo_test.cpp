@@ -11,6 +11,7 @@
 #include "run.h"
 #include "pc/host/rgb_picture.h"
 #include "pc/host/snapshot.h"
+#include "pc/linux/png.h"
 
 namespace {
 

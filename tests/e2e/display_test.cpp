@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "pc/host/display.h"
+#include "pc/linux/display.h"
 #include "run.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "run.h"
 #include "pc/host/snapshot.h"
+#include "pc/linux/png.h"
 
 namespace {
 

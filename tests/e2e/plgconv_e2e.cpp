@@ -11,6 +11,7 @@
 
 #include "demo/world/plg.h"
 #include "pc/host/snapshot.h"
+#include "pc/linux/png.h"
 #include "pc/picture.h"
 #include "run.h"
 

@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "pc/host/snapshot.h"
+#include "pc/linux/png.h"
 
 extern char** environ;
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "pc/host/snapshot.h"
+#include "pc/linux/png.h"
 #include "run.h"
 
 namespace {

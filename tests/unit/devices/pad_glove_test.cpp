@@ -12,7 +12,7 @@
 
 #include "glovelink/aux_io.h"
 #include "glovelink/pg_io.h"
-#include "pc/host/display.h"
+#include "pc/linux/display.h"
 #include "pc/host/glove_input.h"
 #include "pc/host/serial_serbox.h"
 #include "pc/machine.h"

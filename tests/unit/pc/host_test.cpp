@@ -8,6 +8,7 @@
 #include "pc/host/script.h"
 #include "pc/host/settings.h"
 #include "pc/host/snapshot.h"
+#include "pc/linux/png.h"
 #include "pc/linux/terminal.h"
 #include "pc/keyboard.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pc/host/snapshot.h"
+#include "pc/linux/png.h"
 #include "pc/host/stereo.h"
 #include "pc/clock.h"
 #include "pc/machine.h"

@@ -1,0 +1,63 @@
+// What the monitor shows, handed to the platform's window: a graphics frame
+// when the picture changed, the stereo picture composed at every retrace,
+// text mode from the console's text screen; and snapshots of it all.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pc/host/settings.h"
+#include "pc/host/stereo.h"
+#include "pc/picture.h"
+
+namespace pc {
+
+class Display;
+class Machine;
+class TextScreen;
+
+class Presenter {
+public:
+    Presenter(Machine& machine, const Settings& settings);
+
+    // The window pictures go to; null headless.
+    void set_display(Display* display) { display_ = display; }
+    // The text screen the console output fills, when a window may show text
+    // mode; it must outlive the presenter.
+    void set_text(TextScreen* text) { text_ = text; }
+    TextScreen* text() const { return text_; }
+
+    // The video mode changed (a text mode set clears the text screen).
+    void video_mode(bool graphics);
+    // A graphics mode was asked for but cannot be shown.
+    void graphics_failed() { graphics_ = false; }
+    bool graphics() const { return graphics_; }
+    // Whether frame() is wanted at every retrace: by a window, and by the
+    // stereo composer, which keeps the eye pictures for snapshots headless.
+    bool wants_frames() const;
+    // At a retrace: presents the picture when it changed; true when it did.
+    bool frame();
+    // In text mode: whether the text screen changed since it was shown, and
+    // showing it (true when presented).
+    bool text_pending() const;
+    bool present_text();
+
+    // The picture on screen into a .pcx or .png file; false with a note.
+    bool snap(const std::string& path);
+
+private:
+    Machine& machine_;
+    const Settings& settings_;
+    Display* display_ = nullptr;
+    TextScreen* text_ = nullptr;
+    bool graphics_ = false;
+    Picture shown_;  // the last picture presented, its buffer reused each frame
+    Picture next_;
+    bool shown_valid_ = false;
+    uint64_t shown_changes_ = 0;
+    StereoScreen screen_;  // the monitor's picture at each retrace, composed in stereo
+    uint64_t shown_text_ = 0;  // nothing printed yet: no window for it
+    Picture text_picture_;
+};
+
+}  // namespace pc

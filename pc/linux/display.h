@@ -1,0 +1,23 @@
+// The Linux window: opened through SDL2 when the build has it and a display
+// answers.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "pc/host/display.h"
+
+namespace pc {
+
+// Opens the window (`scale` 0: chosen for the desktop; `filter` a
+// Settings::Filter); nullptr with `error` set when no display can be reached
+// (or the build has no SDL2).
+std::unique_ptr<Display> open_window(int scale, int filter, std::string* error);
+// The input of the window `display` opened by open_window.
+std::unique_ptr<WindowInput> open_window_input(Display& display);
+// Whether a display can be opened: one is named (DISPLAY, WAYLAND_DISPLAY,
+// SDL_VIDEODRIVER) and opening it succeeds within a few seconds. Asked once
+// per run; `why` says what is wrong when it cannot.
+bool display_reachable(std::string* why = nullptr);
+
+}  // namespace pc
