@@ -54,7 +54,19 @@ inline VIEW start_view(const VIEW& base)
     return v;
 }
 
-// The PLG files' objects added to the list; false when one cannot be read.
+// The PLG reader's settings as it starts (no offset, scale 1, sorting mode
+// 0, no colour map), whatever a figure read before left behind, so that a
+// scene never depends on the one drawn before it.
+inline void plg_reader_start_settings()
+{
+    set_loadplg_offset(0, 0, 0);
+    set_loadplg_scale(1.0f, 1.0f, 1.0f);
+    set_loadplg_depthsort(0);
+    set_loadplg_colormap(nullptr, 0);
+}
+
+// The PLG files' objects added to the list, each read from the reader's start
+// settings; false when one cannot be read.
 inline bool add_plg_files(OBJLIST* list, std::initializer_list<const char*> names)
 {
     bool ok = true;
@@ -65,6 +77,7 @@ inline bool add_plg_files(OBJLIST* list, std::initializer_list<const char*> name
             ok = false;
             continue;
         }
+        plg_reader_start_settings();
         while (OBJECT* o = load_plg(f)) add_to_objlist(list, o);
         std::fclose(f);
     }

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "demo/app/viewer.h"
 #include "demo/render/fx3dkit.h"
 #include "demo/render/pcxmodey.h"
+#include "demo/world/plg.h"
 #include "demo/world/segio.h"
 #include "render/vga_probe.h"
 #include "scenes/recorded_sums.h"
@@ -80,6 +82,10 @@ OBJLIST* load_world(const std::vector<std::string>& files)
             ADD_FAILURE() << "cannot open " << name;
             continue;
         }
+        // Each file reads from the loader's start settings, whatever a figure
+        // read before it left behind: a scene never depends on the one before.
+        scenes::plg_reader_start_settings();
+        set_readseg_seglist(nullptr, 0);
         if (name.ends_with(".fig")) {
             set_readseg_objlist(list);
             set_readseg_seglist(name == "hand.fig" ? hand_segs : nullptr, name == "hand.fig" ? HAND_SEGS : 0);
@@ -148,6 +154,8 @@ std::vector<Scene> scenes_to_draw()
                  }});
     s.push_back({"village-near", village, [] { orbit_distance /= 2; }});
     s.push_back({"house-near", [] { return load_world({"house.plg", "column.plg"}); }, [] { orbit_distance /= 3; }});
+    // In name order, not in the order the folder happens to list its files.
+    std::sort(s.begin(), s.end(), [](const Scene& a, const Scene& b) { return a.name < b.name; });
     return s;
 }
 
@@ -219,6 +227,25 @@ TEST_F(FramePlanes, EveryPlaneAndThePolygonOrderAreAsRecorded)
         EXPECT_NE(std::find(seen.begin(), seen.end(), name), seen.end()) << name << " is recorded but not drawn";
     // Scenes that show nothing would pin nothing.
     for (const auto& [name, sums] : golden) EXPECT_FALSE(sums.ends_with(" 0")) << name << " drew no polygons";
+}
+
+// A scene draws the same whatever was drawn before it: in reverse order, and
+// in the order of the test run's random seed.
+TEST_F(FramePlanes, EverySceneDrawsTheSameInAnyOrder)
+{
+    const std::map<std::string, std::string> golden = recorded::read(golden_path);
+    ASSERT_FALSE(golden.empty());
+    std::vector<Scene> reversed = scenes_to_draw();
+    std::reverse(reversed.begin(), reversed.end());
+    std::vector<Scene> shuffled = scenes_to_draw();
+    std::mt19937 random(static_cast<unsigned>(::testing::UnitTest::GetInstance()->random_seed()));
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    for (const std::vector<Scene>* order : {&reversed, &shuffled})
+        for (const Scene& scene : *order) {
+            const auto it = golden.find(scene.name);
+            ASSERT_NE(it, golden.end()) << scene.name;
+            EXPECT_EQ(draw(scene), it->second) << scene.name << (order == &reversed ? " (reverse order)" : " (shuffled)");
+        }
 }
 
 }  // namespace
