@@ -1,4 +1,4 @@
 // demo: the viewer's entry point.
 #include "demo/app/viewer.h"
 
-int main(int argc, char* argv[]) { return viewer_main(argc, argv); }
+int main(int argc, char* argv[]) { return viewer::viewer_main(argc, argv); }

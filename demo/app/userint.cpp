@@ -2,10 +2,13 @@
 
 #include <cstring>
 
-#include "demo/app/viewer.h"
+#include "demo/app/key_codes.h"
 #include "demo/devices/mouse.h"
 #include "demo/devices/sgint.h"
 #include "demo/render/render.h"
+#include "pc/pc.h"
+
+namespace viewer {
 
 namespace {
 
@@ -16,13 +19,19 @@ constexpr int text_color = 14;
 
 constexpr int char_w = 8;  // the 8x8 font: characters and lines 8 pixels apart
 
-constexpr int key_backspace = 8;
-constexpr int key_enter = 13;
-constexpr int key_esc = 27;
-
 int text_width(const char* s) { return char_w * static_cast<int>(std::strlen(s)); }
 
 }  // namespace
+
+int getkey()
+{
+    const int shifted = pc::bioskey(2) & 0x03;  // either Shift key
+    const int code = pc::bioskey(0);
+    if (code & 0xFF) return code & 0xFF;
+    return (code & 0xFF00) + (shifted ? 1 : 0);
+}
+
+const char* plural(long n) { return n > 1 ? "s" : ""; }
 
 void neatbox(int w, int h, int* x, int* y)
 {
@@ -85,3 +94,11 @@ int askfor(const char* prompt, char* buf, int maxlen)
     mouse_show(page);
     return key;
 }
+
+void wait_message(const char* text)
+{
+    popmsg(text);
+    getkey();
+}
+
+}  // namespace viewer

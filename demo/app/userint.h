@@ -4,6 +4,8 @@
 // the next frame.
 #pragma once
 
+namespace viewer {
+
 // Draws an empty panel for content of w by h pixels and returns the content's
 // top-left corner through x and y.
 void neatbox(int w, int h, int* x, int* y);
@@ -15,3 +17,11 @@ void popmsg(const char* text);
 // (which holds maxlen + 1 bytes). Returns the key that ended the input: 13
 // (Enter) or 27 (Esc); what was typed stays in buf either way.
 int askfor(const char* prompt, char* buf, int maxlen);
+// Shows one line in a panel and waits for a key.
+void wait_message(const char* text);
+// Waits for one key and returns its key code (key_codes.h).
+int getkey();
+// "s" after a count above one, else "".
+const char* plural(long n);
+
+}  // namespace viewer

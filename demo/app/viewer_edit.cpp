@@ -1,59 +1,80 @@
 // Object editing: selecting by clicking, the editing menu that moves, turns,
 // paints, copies, deletes, saves and re-parents the selected objects and
 // their figures, and the paint tools.
+#include "demo/app/viewer_edit.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "demo/app/key_codes.h"
+#include "demo/app/save.h"
 #include "demo/app/userint.h"
-#include "demo/app/viewer.h"
+#include "demo/app/viewer_frame.h"
+#include "demo/app/viewer_state.h"
+#include "demo/app/viewer_status.h"
 #include "demo/devices/mouse.h"
 #include "demo/devices/pointer.h"
 #include "demo/world/plg.h"
 #include "demo/world/segio.h"
 #include "pc/pc.h"
 
-int16_t paint = 1;
-int16_t paint_surface = 0x1000;
-int16_t paint_color = 1;
-const int16_t surface_codes[4] = {0, 0x1000, 0x2000, 0x3000};
-POINTER pointer;
+namespace viewer {
 
 const char* const edit_menu[] = {"Move",   "Rotate",   "Twirl",    "Alter",   "Paint",     "Info", "Save",
                                  "Copy",   "Delete",   "Unselect", "Hack off", "Join to", "Figure...", nullptr};
-const char* const surface_menu[] = {"Normal", "Cosine-lit", "Metal", "Glass", nullptr};
-const char* const figure_menu[] = {"Figure select", "Delete", "Save", "Copy", "Info", nullptr};
-const char* const paint_menu[] = {"Select Surface type", "Choose Color", "Paint Polys", nullptr};
 const char* const paint_surface_menu[] = {"Absolute", "Cosine-lit", "Metal", "Glass", nullptr};
 
 namespace {
 
+const char* const surface_menu[] = {"Normal", "Cosine-lit", "Metal", "Glass", nullptr};
+const char* const figure_menu[] = {"Figure select", "Delete", "Save", "Copy", "Info", nullptr};
+const char* const paint_menu[] = {"Select Surface type", "Choose Color", "Paint Polys", nullptr};
+constexpr int16_t surface_codes[4] = {0, 0x1000, 0x2000, 0x3000};  // absolute, cosine-lit, metal, glass
+
 constexpr int left_button = 1, right_button = 2;
-constexpr int key_esc = 27;
 constexpr int text_size = 80;
 constexpr int name_size = 20;   // file names and answers of the editing prompts
 constexpr int32_t half_degree = 0x8000;
 constexpr int32_t twirl_rate = 0xCCC;  // about 0.05 degree per pointer unit
 
-const char* plural(long n) { return n > 1 ? "s" : ""; }
-
 bool selected(const OBJECT* o) { return get_obj_flags(o) & OBJ_HIGHLIGHTED; }
 
 SEGMENT* owner_of(const OBJECT* o) { return static_cast<SEGMENT*>(get_object_owner(o)); }
 
-int count_selected()
+bool in_tree(const SEGMENT* root, const SEGMENT* s)
 {
-    int n = 0;
-    for (OBJECT* o = first_in_objlist(world_list); o; o = next_in_objlist(world_list, o)) n += selected(o);
-    return n;
+    for (; s; s = s->parent)
+        if (s == root) return true;
+    return false;
 }
 
-void message_and_key(const char* text)
+bool carries_objects(const SEGMENT* s)
 {
-    popmsg(text);
-    getkey();
+    if (seg_getrep(s)) return true;
+    for (const SEGMENT* c = child_segment(s); c; c = sibling_segment(c))
+        if (carries_objects(c)) return true;
+    return false;
 }
+
+bool holds_hand(const SEGMENT* root)
+{
+    if (vs.glove.hand_root && in_tree(root, vs.glove.hand_root)) return true;
+    for (const SEGMENT* h : vs.glove.hand_segs)
+        if (h && in_tree(root, h)) return true;
+    return false;
+}
+
+// Before a tree is deleted: the glove hand's segments in it are forgotten.
+void forget_hand_segments(const SEGMENT* tree)
+{
+    for (SEGMENT*& h : vs.glove.hand_segs)
+        if (h && in_tree(tree, h)) h = nullptr;
+    if (vs.glove.hand_root && in_tree(tree, vs.glove.hand_root)) vs.glove.hand_root = nullptr;
+}
+
+int count_selected() { return static_cast<int>(count_objects(vs.views.world_list, true).objects); }
 
 // The surface type of a menu letter (Normal or Absolute, Cosine-lit, Metal,
 // Glass), or -1.
@@ -68,14 +89,21 @@ int surface_of_key(int key)
     }
 }
 
-// Reads "x,y,z"; numbers that are not given are 0.
-void read_offset(const char* text, int32_t* x, int32_t* y, int32_t* z)
+// Asks for "X,Y,Z offset" over a fresh frame; false for an empty answer.
+// Numbers that are not given are 0.
+bool ask_offset(int32_t* x, int32_t* y, int32_t* z)
 {
+    refresh_display();
+    char answer[name_size + 1];
+    askfor("X,Y,Z offset: ", answer, name_size);
+    if (!answer[0]) return false;
+    refresh_display();
     long a = 0, b = 0, c = 0;
-    std::sscanf(text, "%ld,%ld,%ld", &a, &b, &c);
+    std::sscanf(answer, "%ld,%ld,%ld", &a, &b, &c);
     *x = static_cast<int32_t>(a);
     *y = static_cast<int32_t>(b);
     *z = static_cast<int32_t>(c);
+    return true;
 }
 
 // Move: the selected owners follow the pointer, carried into world
@@ -83,13 +111,13 @@ void read_offset(const char* text, int32_t* x, int32_t* y, int32_t* z)
 void move_selected()
 {
     refresh_display();
-    pointer_read(&pointer);
+    pointer_read(&vs.tools.pointer);
     int32_t x0, y0, z0;
-    pointer_to_world(&pointer, current_view, &x0, &y0, &z0);
-    while (!(pointer.buttons & left_button)) {
+    pointer_to_world(&vs.tools.pointer, vs.views.current_view, &x0, &y0, &z0);
+    while (!(vs.tools.pointer.buttons & left_button)) {
         int32_t x, y, z;
-        pointer_to_world(&pointer, current_view, &x, &y, &z);
-        for (OBJECT* o = first_in_objlist(world_list); o; o = next_in_objlist(world_list, o)) {
+        pointer_to_world(&vs.tools.pointer, vs.views.current_view, &x, &y, &z);
+        for (OBJECT* o = first_in_objlist(vs.views.world_list); o; o = next_in_objlist(vs.views.world_list, o)) {
             SEGMENT* s = owner_of(o);
             if (!selected(o) || !s) continue;
             rel_move_segment(s, wrap_sub(x, x0), wrap_sub(y, y0), wrap_sub(z, z0));
@@ -99,9 +127,9 @@ void move_selected()
         x0 = x;
         y0 = y;
         z0 = z;
-        pointer_read(&pointer);
+        pointer_read(&vs.tools.pointer);
     }
-    while (pointer.buttons & left_button) pointer_read(&pointer);
+    while (vs.tools.pointer.buttons & left_button) pointer_read(&vs.tools.pointer);
     refresh_display();
 }
 
@@ -111,28 +139,28 @@ void move_selected()
 void turn_selected(bool twirl)
 {
     refresh_display();
-    pointer_read(&pointer);
-    const int32_t sx = pointer.x, sy = pointer.y, sz = pointer.z;
+    pointer_read(&vs.tools.pointer);
+    const int32_t sx = vs.tools.pointer.x, sy = vs.tools.pointer.y, sz = vs.tools.pointer.z;
     int32_t px = sx, py = sy, pz = sz;
-    while (!(pointer.buttons & left_button)) {
+    while (!(vs.tools.pointer.buttons & left_button)) {
         const int32_t bx = twirl ? sx : px, by = twirl ? sy : py, bz = twirl ? sz : pz;
         const int32_t rate = twirl ? twirl_rate : half_degree;
-        const int32_t rx = wrap_mul(wrap_sub(pointer.y, by), rate);
-        const int32_t ry = wrap_mul(wrap_sub(pointer.x, bx), rate);
-        const int32_t rz = wrap_mul(wrap_sub(pointer.z, bz), rate);
-        for (OBJECT* o = first_in_objlist(world_list); o; o = next_in_objlist(world_list, o)) {
+        const int32_t rx = wrap_mul(wrap_sub(vs.tools.pointer.y, by), rate);
+        const int32_t ry = wrap_mul(wrap_sub(vs.tools.pointer.x, bx), rate);
+        const int32_t rz = wrap_mul(wrap_sub(vs.tools.pointer.z, bz), rate);
+        for (OBJECT* o = first_in_objlist(vs.views.world_list); o; o = next_in_objlist(vs.views.world_list, o)) {
             SEGMENT* s = owner_of(o);
             if (!selected(o) || !s) continue;
             rel_rot_segment(s, rx, ry, rz);
             update_segment(s);
         }
         refresh_display();
-        px = pointer.x;
-        py = pointer.y;
-        pz = pointer.z;
-        pointer_read(&pointer);
+        px = vs.tools.pointer.x;
+        py = vs.tools.pointer.y;
+        pz = vs.tools.pointer.z;
+        pointer_read(&vs.tools.pointer);
     }
-    while (pointer.buttons & left_button) pointer_read(&pointer);
+    while (vs.tools.pointer.buttons & left_button) pointer_read(&vs.tools.pointer);
     refresh_display();
 }
 
@@ -143,7 +171,7 @@ void alter_selected()
     const int kind = surface_of_key(getkey());
     if (kind < 0) return;
     const unsigned type = static_cast<unsigned>(surface_codes[kind]);
-    for (OBJECT* o = first_in_objlist(world_list); o; o = next_in_objlist(world_list, o)) {
+    for (OBJECT* o = first_in_objlist(vs.views.world_list); o; o = next_in_objlist(vs.views.world_list, o)) {
         if (!selected(o)) continue;
         int nv, np;
         get_obj_info(o, &nv, &np, nullptr, 0);
@@ -159,11 +187,11 @@ void alter_selected()
 
 void paint_selected()
 {
-    for (OBJECT* o = first_in_objlist(world_list); o; o = next_in_objlist(world_list, o)) {
+    for (OBJECT* o = first_in_objlist(vs.views.world_list); o; o = next_in_objlist(vs.views.world_list, o)) {
         if (!selected(o)) continue;
         int nv, np;
         get_obj_info(o, &nv, &np, nullptr, 0);
-        for (int i = 0; i < np; ++i) set_poly_color(o, i, static_cast<uint16_t>(paint) | POLY_HIGHLIGHT);
+        for (int i = 0; i < np; ++i) set_poly_color(o, i, static_cast<uint16_t>(vs.tools.paint) | POLY_HIGHLIGHT);
     }
     refresh_display();
 }
@@ -171,19 +199,11 @@ void paint_selected()
 void info_selected()
 {
     refresh_display();
-    long objects = 0, verts = 0, polys = 0;
-    for (OBJECT* o = first_in_objlist(world_list); o; o = next_in_objlist(world_list, o)) {
-        if (!selected(o)) continue;
-        int nv, np;
-        get_obj_info(o, &nv, &np, nullptr, 0);
-        ++objects;
-        verts += nv;
-        polys += np;
-    }
+    const WORLD_COUNT n = count_objects(vs.views.world_list, true);
     char text[text_size];
-    std::snprintf(text, sizeof text, "%ld obj%s, %ld vertices, %ld polygon%s", objects, plural(objects), verts, polys,
-                  plural(polys));
-    message_and_key(text);
+    std::snprintf(text, sizeof text, "%ld obj%s, %ld vertices, %ld polygon%s", n.objects, plural(n.objects), n.verts,
+                  n.polys, plural(n.polys));
+    wait_message(text);
 }
 
 void save_selected()
@@ -192,17 +212,17 @@ void save_selected()
     char name[name_size + 1];
     if (askfor("Enter filename: ", name, name_size) == key_esc) return;
     if (!name[0]) {
-        redraw = 1;
+        vs.frame.redraw = 1;
         return;
     }
     SAVE_FILE out;
     if (!save_open(&out, name, "w")) {
-        message_and_key("Could not create file");
+        wait_message("Could not create file");
         return;
     }
     char text[text_size];
     int n = 0;
-    for (OBJECT* o = first_in_objlist(world_list); o; o = next_in_objlist(world_list, o)) {
+    for (OBJECT* o = first_in_objlist(vs.views.world_list); o; o = next_in_objlist(vs.views.world_list, o)) {
         if (!selected(o)) continue;
         save_plg(o, out.file);
         ++n;
@@ -213,24 +233,19 @@ void save_selected()
     const int written = save_close(&out, 1);
     refresh_display();
     if (!written) {
-        message_and_key(save_failed_text);
+        wait_message(save_failed_text);
         return;
     }
     std::snprintf(text, sizeof text, "Saved %d object%s", n, plural(n));
-    message_and_key(text);
+    wait_message(text);
 }
 
 void copy_selected()
 {
-    refresh_display();
-    char answer[name_size + 1];
-    askfor("X,Y,Z offset: ", answer, name_size);
-    if (!answer[0]) return;
-    refresh_display();
     int32_t x, y, z;
-    read_offset(answer, &x, &y, &z);
+    if (!ask_offset(&x, &y, &z)) return;
     // The copies go in at the front of the list, behind the walk.
-    for (OBJECT* o = first_in_objlist(world_list); o; o = next_in_objlist(world_list, o)) {
+    for (OBJECT* o = first_in_objlist(vs.views.world_list); o; o = next_in_objlist(vs.views.world_list, o)) {
         SEGMENT* s = owner_of(o);
         if (!selected(o) || !s) continue;
         if (SEGMENT* c = copy_segment(s, x, y, z, clone_object)) update_segment(c);
@@ -248,12 +263,12 @@ void delete_selected()
     if (key != 'Y' && key != 'y') return;
     refresh_display();
     OBJECT* next;
-    for (OBJECT* o = first_in_objlist(world_list); o; o = next) {
-        next = next_in_objlist(world_list, o);
+    for (OBJECT* o = first_in_objlist(vs.views.world_list); o; o = next) {
+        next = next_in_objlist(vs.views.world_list, o);
         if (selected(o)) {
             SEGMENT* s = owner_of(o);
             if (s) seg_setrep(s, nullptr);
-            remove_from_objlist(world_list, o);
+            remove_from_objlist(vs.views.world_list, o);
             delete_obj(o);
             // A tree left without objects can never be seen or reached again.
             if (s) drop_empty_tree(s);
@@ -268,7 +283,7 @@ void delete_selected()
 
 void unselect_all()
 {
-    for (OBJECT* o = first_in_objlist(world_list); o; o = next_in_objlist(world_list, o)) {
+    for (OBJECT* o = first_in_objlist(vs.views.world_list); o; o = next_in_objlist(vs.views.world_list, o)) {
         set_obj_flags(o, static_cast<uint8_t>(get_obj_flags(o) & ~OBJ_HIGHLIGHTED));
         unhighlight_obj(o);
     }
@@ -277,7 +292,7 @@ void unselect_all()
 void hack_off_selected()
 {
     refresh_display();
-    for (OBJECT* o = first_in_objlist(world_list); o; o = next_in_objlist(world_list, o)) {
+    for (OBJECT* o = first_in_objlist(vs.views.world_list); o; o = next_in_objlist(vs.views.world_list, o)) {
         SEGMENT* s = owner_of(o);
         if (!selected(o) || !s) continue;
         detach_segment(s);
@@ -309,7 +324,7 @@ void join_selected()
         const OBJECT* o = where_screen_pt(nullptr, nullptr, x, y);
         if (o && !selected(o)) parent = owner_of(o);
     }
-    for (OBJECT* o = first_in_objlist(world_list); o; o = next_in_objlist(world_list, o)) {
+    for (OBJECT* o = first_in_objlist(vs.views.world_list); o; o = next_in_objlist(vs.views.world_list, o)) {
         SEGMENT* s = owner_of(o);
         if (!selected(o) || !s) continue;
         attach_segment(s, parent);
@@ -326,7 +341,7 @@ void save_figure(SEGMENT* figure)
     refresh_display();
     SAVE_FILE out;
     if (!save_open(&out, name, "w")) {
-        message_and_key("Could not create file");
+        wait_message("Could not create file");
         return;
     }
     char comment[name_size + 1];
@@ -339,9 +354,9 @@ void save_figure(SEGMENT* figure)
     char date[32] = "";
     if (const char* text = std::ctime(&now)) std::snprintf(date, sizeof date, "%s", text);
     date[std::strcspn(date, "\n")] = '\0';
-    std::fprintf(out.file, "Comment = Saved from %s %s;\n", progname, date);
+    std::fprintf(out.file, "Comment = Saved from %s %s;\n", vs.sw.progname, date);
     writeseg(out.file, figure, 0);
-    if (!save_close(&out, 1)) message_and_key(save_failed_text);
+    if (!save_close(&out, 1)) wait_message(save_failed_text);
 }
 
 void figure_commands()
@@ -349,10 +364,10 @@ void figure_commands()
     refresh_display();
     poptext(figure_menu);
     SEGMENT* owner = nullptr;
-    for (OBJECT* o = first_in_objlist(world_list); o && !owner; o = next_in_objlist(world_list, o))
+    for (OBJECT* o = first_in_objlist(vs.views.world_list); o && !owner; o = next_in_objlist(vs.views.world_list, o))
         if (selected(o)) owner = owner_of(o);
     if (!owner) {
-        message_and_key("No objects selected!");
+        wait_message("No objects selected!");
         return;
     }
     const int key = getkey();
@@ -371,13 +386,8 @@ void figure_commands()
     }
     case 'S': case 's': save_figure(figure); break;
     case 'C': case 'c': {
-        refresh_display();
-        char answer[name_size + 1];
-        askfor("X,Y,Z offset: ", answer, name_size);
-        if (!answer[0]) break;
-        refresh_display();
         int32_t x, y, z;
-        read_offset(answer, &x, &y, &z);
+        if (!ask_offset(&x, &y, &z)) break;
         if (SEGMENT* c = copy_segment(figure, x, y, z, clone_object)) update_segment(c);
         break;
     }
@@ -386,7 +396,7 @@ void figure_commands()
         count_tree(figure, &nsegs, &nverts, &npolys);
         char text[text_size];
         std::snprintf(text, sizeof text, "%d segs, %d verts, %d polys", nsegs, nverts, npolys);
-        message_and_key(text);
+        wait_message(text);
         break;
     }
     default: break;
@@ -404,7 +414,7 @@ void choose_color()
     disp_palette();
     do wait_click(&x, &y);
     while (y > 191);
-    paint_color = static_cast<int16_t>((y / 8) * 16 + x / 10);
+    vs.tools.paint_color = static_cast<int16_t>((y / 8) * 16 + x / 10);
 }
 
 // Paint Polys: each left click paints the polygon under the pointer; a right
@@ -420,35 +430,12 @@ void paint_polys()
         if (b & left_button) {
             int poly;
             if (OBJECT* o = where_screen_pt(&poly, nullptr, x, y)) {
-                set_poly_color(o, poly, static_cast<uint16_t>(paint));
+                set_poly_color(o, poly, static_cast<uint16_t>(vs.tools.paint));
                 refresh_display();
             }
         }
         if (b & right_button) return;
     }
-}
-
-bool in_tree(const SEGMENT* root, const SEGMENT* s)
-{
-    for (; s; s = s->parent)
-        if (s == root) return true;
-    return false;
-}
-
-bool carries_objects(const SEGMENT* s)
-{
-    if (seg_getrep(s)) return true;
-    for (const SEGMENT* c = child_segment(s); c; c = sibling_segment(c))
-        if (carries_objects(c)) return true;
-    return false;
-}
-
-bool holds_hand(const SEGMENT* root)
-{
-    if (hand_root && in_tree(root, hand_root)) return true;
-    for (const SEGMENT* h : hand_segs)
-        if (h && in_tree(root, h)) return true;
-    return false;
 }
 
 }  // namespace
@@ -459,17 +446,11 @@ void drop_empty_tree(SEGMENT* s)
     if (!carries_objects(root) && !holds_hand(root)) delete_segment(root, nullptr);
 }
 
-void forget_hand_segments(const SEGMENT* tree)
-{
-    for (SEGMENT*& h : hand_segs)
-        if (h && in_tree(tree, h)) h = nullptr;
-    if (hand_root && in_tree(tree, hand_root)) hand_root = nullptr;
-}
-
 void set_paint()
 {
-    paint = paint_surface == 0 ? paint_color
-                               : static_cast<int16_t>(paint_surface | (((paint_color * 16) & 0xFF0) + 10));
+    vs.tools.paint = vs.tools.paint_surface == 0
+                         ? vs.tools.paint_color
+                         : static_cast<int16_t>(vs.tools.paint_surface | (((vs.tools.paint_color * 16) & 0xFF0) + 10));
 }
 
 int do_mouse(int x, int y, int buttons)
@@ -484,7 +465,7 @@ int do_mouse(int x, int y, int buttons)
         popmsg("Not on any object");
         pc::delay_ms(300);
     }
-    redraw = 1;
+    vs.frame.redraw = 1;
     // One click toggles once, however long the button is held.
     int16_t mx, my;
     uint16_t b;
@@ -496,10 +477,10 @@ int do_mouse(int x, int y, int buttons)
 int advanced()
 {
     // Every pointer-driven command starts with the pointer at the eye.
-    pointer.x = pointer.y = pointer.z = 0;
-    for (int32_t& a : pointer.spare) a = 0;
-    pointer.buttons = pointer.state = pointer.type = 0;
-    pointer.xmult = pointer.zmult = pointer.ymult = 1;
+    vs.tools.pointer.x = vs.tools.pointer.y = vs.tools.pointer.z = 0;
+    for (int32_t& a : vs.tools.pointer.spare) a = 0;
+    vs.tools.pointer.buttons = vs.tools.pointer.state = vs.tools.pointer.type = 0;
+    vs.tools.pointer.xmult = vs.tools.pointer.zmult = vs.tools.pointer.ymult = 1;
 
     if (!count_selected()) {
         popmsg("No objects selected!");
@@ -528,8 +509,8 @@ int advanced()
 
 int new_features()
 {
-    if (!have_mouse) {
-        message_and_key("No mouse");
+    if (!vs.have_mouse) {
+        wait_message("No mouse");
         return 3;
     }
     poptext(paint_menu);
@@ -537,7 +518,7 @@ int new_features()
     case 'S': case 's': {
         poptext(paint_surface_menu);
         const int kind = surface_of_key(getkey());
-        if (kind >= 0) paint_surface = surface_codes[kind];
+        if (kind >= 0) vs.tools.paint_surface = surface_codes[kind];
         set_paint();
         refresh_display();
         break;
@@ -582,9 +563,27 @@ void pointer_to_world(POINTER* p, VIEW* v, int32_t* x, int32_t* y, int32_t* z)
     matrix_point(inv, x, y, z);
 }
 
+// Gives a loaded object a place in the world and a segment of its own, and
+// raises move_unit to a fifth of its size. False when no segment could be
+// made: the object then stays in the world without owner.
+bool adopt_loaded_object(OBJECT* obj)
+{
+    add_to_objlist(vs.views.world_list, obj);
+    SEGMENT* s = new_seg(nullptr);
+    if (s) {
+        seg_setrep(s, obj);
+        update_segment(s);
+    }
+    set_object_owner(obj, s);
+    int32_t x, y, z;
+    const int32_t unit = object_bounds(obj, &x, &y, &z) / 5;
+    if (unit > vs.orbit.move_unit) vs.orbit.move_unit = unit;
+    return s != nullptr;
+}
+
 void discard_object(OBJECT* obj)
 {
-    remove_from_objlist(world_list, obj);
+    remove_from_objlist(vs.views.world_list, obj);
     delete_obj(obj);
 }
 
@@ -596,9 +595,11 @@ OBJECT* clone_object(OBJECT* obj, SEGMENT* seg)
     name[500] = '\0';
     OBJECT* copy = copy_obj(obj, nv, np, name);
     if (copy) {
-        add_to_objlist(world_list, copy);
+        add_to_objlist(vs.views.world_list, copy);
         set_object_owner(copy, seg);
         unhighlight_obj(copy);  // copies start unselected
     }
     return copy;
 }
+
+}  // namespace viewer

@@ -1,8 +1,11 @@
 // Frame drawing: the orbiting viewpoint, the banded backdrop, the logo strip,
 // the world, the mirrored pool and the page flip; the logo picture.
+#include "demo/app/viewer_frame.h"
+
 #include <cstdio>
 
-#include "demo/app/viewer.h"
+#include "demo/app/save.h"
+#include "demo/app/viewer_state.h"
 #include "demo/devices/mouse.h"
 #include "demo/devices/sgint.h"
 #include "demo/render/fx3dkit.h"
@@ -10,6 +13,8 @@
 #include "demo/render/pcxmodey.h"
 #include "demo/render/render.h"
 #include "demo/render/stereov.h"
+
+namespace viewer {
 
 namespace {
 
@@ -20,9 +25,9 @@ constexpr int pool_top = 160;
 // One stereo picture: the eye view from the working view, rendered.
 void render_eye(VIEW* eye_view, int eye, bool mirrored)
 {
-    if (mirrored) mirr_stereo_view(current_view, eye_view, &default_stereo, eye);
-    else make_stereo_view(current_view, eye_view, &default_stereo, eye);
-    render(world_list, eye_view);
+    if (mirrored) mirr_stereo_view(vs.views.current_view, eye_view, &vs.sw.default_stereo, eye);
+    else make_stereo_view(vs.views.current_view, eye_view, &vs.sw.default_stereo, eye);
+    render(vs.views.world_list, eye_view);
 }
 
 void eye_mark(int x, const char* text)
@@ -34,44 +39,44 @@ void eye_mark(int x, const char* text)
 
 void mono_frame()
 {
-    display_page = static_cast<int16_t>(display_page >= 2 ? 0 : display_page + 1);
-    const bool logo = have_logo && show_logo;
-    if (fancy_background) {
-        const int bottom = reflection_pool ? pool_top : 199;
-        if (logo) background(display_page, logo_rows, bottom, 0xBF);
-        else background(display_page, 0, bottom, 0xB0);
+    vs.frame.display_page = static_cast<int16_t>(vs.frame.display_page >= 2 ? 0 : vs.frame.display_page + 1);
+    const bool logo = vs.frame.have_logo && vs.frame.show_logo;
+    if (vs.frame.fancy_background) {
+        const int bottom = vs.frame.reflection_pool ? pool_top : 199;
+        if (logo) background(vs.frame.display_page, logo_rows, bottom, 0xBF);
+        else background(vs.frame.display_page, 0, bottom, 0xB0);
     } else {
-        clear_display(display_page);
+        clear_display(vs.frame.display_page);
     }
-    if (logo) copy_block(logo_page, 0, 0, display_page, 0, 0, 320, logo_rows);
-    set_drawpage(display_page);
-    render(world_list, current_view);
-    if (reflection_pool) reflection(display_page, pool_top, 199, 3);
-    set_vidpage(display_page, 0);
+    if (logo) copy_block(logo_page, 0, 0, vs.frame.display_page, 0, 0, 320, logo_rows);
+    set_drawpage(vs.frame.display_page);
+    render(vs.views.world_list, vs.views.current_view);
+    if (vs.frame.reflection_pool) reflection(vs.frame.display_page, pool_top, 199, 3);
+    set_vidpage(vs.frame.display_page, 0);
 }
 
 void stereo_frame()
 {
-    display_page = static_cast<int16_t>(display_page ^ 2);
-    clear_display(display_page);
-    set_drawpage(display_page);
-    if (mirror) {
+    vs.frame.display_page = static_cast<int16_t>(vs.frame.display_page ^ 2);
+    clear_display(vs.frame.display_page);
+    set_drawpage(vs.frame.display_page);
+    if (vs.sw.mirror) {
         // Both eyes side by side on one page.
-        render_eye(&left_view, LEFT_EYE, true);
-        render_eye(&right_view, RIGHT_EYE, true);
-        set_vidpage(display_page, 0);
+        render_eye(&vs.views.left_view, LEFT_EYE, true);
+        render_eye(&vs.views.right_view, RIGHT_EYE, true);
+        set_vidpage(vs.frame.display_page, 0);
         return;
     }
     // Shutter glasses: one page per eye, shown in turn by the timer interrupt.
-    render_eye(&left_view, LEFT_EYE, false);
+    render_eye(&vs.views.left_view, LEFT_EYE, false);
     eye_mark(20, "L");
-    const int right = display_page + 1;
+    const int right = vs.frame.display_page + 1;
     clear_display(right);
     set_drawpage(right);
-    render_eye(&right_view, RIGHT_EYE, false);
+    render_eye(&vs.views.right_view, RIGHT_EYE, false);
     eye_mark(300, "R");
-    left_page = static_cast<int16_t>(swap_eyes ? right : display_page);
-    right_page = static_cast<int16_t>(swap_eyes ? display_page : right);
+    left_page = static_cast<int16_t>(vs.sw.swap_eyes ? right : vs.frame.display_page);
+    right_page = static_cast<int16_t>(vs.sw.swap_eyes ? vs.frame.display_page : right);
 }
 
 }  // namespace
@@ -79,22 +84,22 @@ void stereo_frame()
 void polar_compute()
 {
     MATRIX m, inverse;
-    make_matrix(m, orbit_tilt, orbit_pan, orbit_roll, 0, 0, 0);
+    make_matrix(m, vs.orbit.orbit_tilt, vs.orbit.orbit_pan, vs.orbit.orbit_roll, 0, 0, 0);
     inverse_matrix(m, inverse);
-    VIEW* v = current_view;
-    int32_t x = 0, y = 0, z = wrap_neg(orbit_distance);
+    VIEW* v = vs.views.current_view;
+    int32_t x = 0, y = 0, z = wrap_neg(vs.orbit.orbit_distance);
     matrix_point(inverse, &x, &y, &z);
-    v->eye_x = wrap_add(x, orbit_center[0]);
-    v->eye_y = wrap_add(y, orbit_center[1]);
-    v->eye_z = wrap_add(z, orbit_center[2]);
-    int32_t lx = light_offset[0], ly = light_offset[1], lz = light_offset[2];
+    v->eye_x = wrap_add(x, vs.orbit.orbit_center[0]);
+    v->eye_y = wrap_add(y, vs.orbit.orbit_center[1]);
+    v->eye_z = wrap_add(z, vs.orbit.orbit_center[2]);
+    int32_t lx = vs.orbit.light_offset[0], ly = vs.orbit.light_offset[1], lz = vs.orbit.light_offset[2];
     matrix_point(inverse, &lx, &ly, &lz);
     v->light_x = lx;
     v->light_y = ly;
     v->light_z = lz;
-    v->pan = orbit_pan;
-    v->tilt = orbit_tilt;
-    v->roll = orbit_roll;
+    v->pan = vs.orbit.orbit_pan;
+    v->tilt = vs.orbit.orbit_tilt;
+    v->roll = vs.orbit.orbit_roll;
 }
 
 void background(int page, int top, int bottom, int color)
@@ -128,17 +133,17 @@ void reflection(int page, int top, int bottom, int step)
 
 void refresh_display()
 {
-    if (review) {
+    if (vs.frame.review) {
         polar_compute();
-        initialize_screen_factors(current_view);
-        fast_view_factors(current_view);
-        review = 0;
+        initialize_screen_factors(vs.views.current_view);
+        fast_view_factors(vs.views.current_view);
+        vs.frame.review = 0;
     }
-    if (have_mouse) mouse_hide();
-    if (stereo_off) mono_frame();
+    if (vs.have_mouse) mouse_hide();
+    if (vs.sw.stereo_off) mono_frame();
     else stereo_frame();
-    if (have_mouse) mouse_show(display_page);
-    redraw = 0;
+    if (vs.have_mouse) mouse_show(vs.frame.display_page);
+    vs.frame.redraw = 0;
 }
 
 int load_logo(const char* name)
@@ -149,3 +154,5 @@ int load_logo(const char* name)
     std::fclose(f);
     return result == 0 ? 1 : 0;
 }
+
+}  // namespace viewer

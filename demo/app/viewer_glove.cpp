@@ -1,18 +1,20 @@
 // The glove-driven hand: the line to the glove box, one sample per pass of
 // the main loop from it (or from the parallel-port glove), and the hand
 // figure posed from the sample when it moved.
+#include "demo/app/viewer_glove.h"
+
 #include <cstdint>
 #include <cstdlib>
 
-#include "demo/app/viewer.h"
+#include "demo/app/viewer_frame.h"
+#include "demo/app/viewer_state.h"
 #include "demo/devices/sgsppt.h"
 #include "glovelink/aux_io.h"
 #include "glovelink/deglitch.h"
 #include "glovelink/pg_io.h"
 #include "pc/pc.h"
 
-GLOVE_DATA glove_sample = {};
-GLOVE_DATA glove_last = {};
+namespace viewer {
 
 namespace {
 
@@ -31,7 +33,7 @@ constexpr int8_t invalid_rot = static_cast<int8_t>(0xFF);
 // Turns joint `num` of the hand, when the figure has it.
 void turn_joint(int num, int32_t rx, int32_t ry, int32_t rz)
 {
-    if (SEGMENT* s = hand_segs[num]) abs_rot_segment(s, rx, ry, rz);
+    if (SEGMENT* s = vs.glove.hand_segs[num]) abs_rot_segment(s, rx, ry, rz);
 }
 
 bool same_pose(const GLOVE_DATA& a, const GLOVE_DATA& b)
@@ -50,18 +52,18 @@ void serbox_read(GLOVE_DATA* data)
     pg_request();
     if (s.rot == invalid_rot) return;
     *data = s;
-    if (glove_deglitch) deglitch(data);
+    if (vs.glove.glove_deglitch) deglitch(data);
     dehyst(data);
 }
 
 void pose_hand(const GLOVE_DATA* g)
 {
-    if (!hand_root) return;
+    if (!vs.glove.hand_root) return;
     // 16-bit products of the signed sample bytes.
-    abs_move_segment(hand_root, static_cast<int16_t>(15 * g->x), static_cast<int16_t>(15 * g->y),
+    abs_move_segment(vs.glove.hand_root, static_cast<int16_t>(15 * g->x), static_cast<int16_t>(15 * g->y),
                      static_cast<int16_t>(-100 * g->z));
     // Roll 1 is the neutral wrist; each step turns the hand 30 degrees.
-    abs_rot_segment(hand_root, 80 * degree, 20 * degree, -30 * (g->rot - 1) * degree);
+    abs_rot_segment(vs.glove.hand_root, 80 * degree, 20 * degree, -30 * (g->rot - 1) * degree);
 
     const unsigned f = static_cast<uint8_t>(g->fingers);
     const unsigned thumb = (f >> 6) & 3, index = (f >> 4) & 3, middle = (f >> 2) & 3, ring = f & 3;
@@ -77,8 +79,8 @@ void pose_hand(const GLOVE_DATA* g)
     turn_joint(9, finger_angles[ring], 0, 0);
     turn_joint(10, finger_angles[ring], 0, 0);
 
-    update_segment(hand_root);
-    redraw = 1;
+    update_segment(vs.glove.hand_root);
+    vs.frame.redraw = 1;
 }
 
 void open_glove_box()
@@ -97,20 +99,22 @@ void wait_for_glove_box()
     pg_request();
     pc::delay_ms(100);
     refresh_display();
-    serbox_read(&glove_last);
+    serbox_read(&vs.glove.glove_last);
 }
 
 void glove_update()
 {
-    if (use_parallel_glove) {
-        (void)glove_read(&glove_sample);  // the latest sample, new or not
-    } else if (use_serbox) {
-        serbox_read(&glove_sample);
+    if (vs.glove.use_parallel_glove) {
+        (void)glove_read(&vs.glove.glove_sample);  // the latest sample, new or not
+    } else if (vs.glove.use_serbox) {
+        serbox_read(&vs.glove.glove_sample);
     } else {
         return;
     }
-    if (use_serbox && glove_sample.rot == invalid_rot) return;
-    if (same_pose(glove_sample, glove_last)) return;  // nothing moved
-    glove_last = glove_sample;
-    pose_hand(&glove_last);
+    if (vs.glove.use_serbox && vs.glove.glove_sample.rot == invalid_rot) return;
+    if (same_pose(vs.glove.glove_sample, vs.glove.glove_last)) return;  // nothing moved
+    vs.glove.glove_last = vs.glove.glove_sample;
+    pose_hand(&vs.glove.glove_last);
 }
+
+}  // namespace viewer

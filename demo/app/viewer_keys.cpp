@@ -1,17 +1,24 @@
 // Keyboard commands: orbiting, stepping, zoom, clipping, the view window,
 // loading and saving files, the help, status and option panels, and the
 // doors to the editing and paint tools.
+#include "demo/app/viewer_keys.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "demo/app/save.h"
 #include "demo/app/userint.h"
-#include "demo/app/viewer.h"
+#include "demo/app/viewer_edit.h"
+#include "demo/app/viewer_frame.h"
+#include "demo/app/viewer_state.h"
+#include "demo/app/viewer_status.h"
 #include "demo/devices/mouse.h"
 #include "demo/render/render.h"
 #include "demo/world/plg.h"
 #include "demo/world/segio.h"
 #include "pc/pc.h"
+
+namespace viewer {
 
 const char* const helptext[] = {
     "              HELP",
@@ -36,18 +43,9 @@ const char* const helptext[] = {
     nullptr,
 };
 
-const char* const options_menu[] = {"Background", "Reflection", "Logo", nullptr};
-
 namespace {
 
-// Key codes of the keys without a character.
-constexpr int key_left = 0x4B00, key_right = 0x4D00, key_up = 0x4800, key_down = 0x5000;
-constexpr int key_ctrl_left = 0x7300, key_ctrl_right = 0x7400;
-constexpr int key_pgup = 0x4900, key_pgdn = 0x5100;
-constexpr int key_shift_pgup = 0x4901, key_shift_pgdn = 0x5101;
-constexpr int key_shift_left = 0x4B01, key_shift_right = 0x4D01;
-constexpr int key_shift_up = 0x4801, key_shift_down = 0x5001;
-constexpr int key_ctrl_pgup = 0x8400, key_ctrl_pgdn = 0x7600;
+const char* const options_menu[] = {"Background", "Reflection", "Logo", nullptr};
 
 constexpr int32_t degree = 65536;  // 1 degree in 16.16
 constexpr int repeat_count = 100;
@@ -55,8 +53,8 @@ constexpr int repeat_count = 100;
 // The command asks for a new frame from a rebuilt view.
 void moves()
 {
-    redraw = 1;
-    review = 1;
+    vs.frame.redraw = 1;
+    vs.frame.review = 1;
 }
 
 // Moves the orbit centre by (dx, dy, 0) in the viewer's own frame; the
@@ -64,32 +62,32 @@ void moves()
 void side_move(int32_t dx, int32_t dy)
 {
     MATRIX m, inv;
-    make_matrix(m, orbit_tilt, orbit_pan, orbit_roll, 0, 0, 0);
+    make_matrix(m, vs.orbit.orbit_tilt, vs.orbit.orbit_pan, vs.orbit.orbit_roll, 0, 0, 0);
     inverse_matrix(m, inv);
     int32_t x = dx, y = dy, z = 0;
     matrix_point(inv, &x, &y, &z);
-    orbit_center[0] = wrap_add(orbit_center[0], x);
-    orbit_center[1] = wrap_add(orbit_center[1], y);
-    orbit_distance = wrap_sub(orbit_distance, z);
+    vs.orbit.orbit_center[0] = wrap_add(vs.orbit.orbit_center[0], x);
+    vs.orbit.orbit_center[1] = wrap_add(vs.orbit.orbit_center[1], y);
+    vs.orbit.orbit_distance = wrap_sub(vs.orbit.orbit_distance, z);
 }
 
 void zoom_in()
 {
-    if (stereo_off) {
-        current_view->zoom = float_to_long(current_view->zoom * 1.1);
+    if (vs.sw.stereo_off) {
+        vs.views.current_view->zoom = float_to_long(vs.views.current_view->zoom * 1.1);
     } else {
-        default_stereo.world_scale = float_to_long(default_stereo.world_scale * 1.1);
+        vs.sw.default_stereo.world_scale = float_to_long(vs.sw.default_stereo.world_scale * 1.1);
         compute_orbit_distance();
     }
 }
 
 void zoom_out()
 {
-    if (stereo_off) {
-        current_view->zoom = float_to_long(current_view->zoom / 1.1);
+    if (vs.sw.stereo_off) {
+        vs.views.current_view->zoom = float_to_long(vs.views.current_view->zoom / 1.1);
     } else {
-        default_stereo.world_scale = float_to_long(default_stereo.world_scale / 1.1);
-        if (default_stereo.world_scale <= 10) default_stereo.world_scale = 11;
+        vs.sw.default_stereo.world_scale = float_to_long(vs.sw.default_stereo.world_scale / 1.1);
+        if (vs.sw.default_stereo.world_scale <= 10) vs.sw.default_stereo.world_scale = 11;
         compute_orbit_distance();
     }
 }
@@ -97,19 +95,19 @@ void zoom_out()
 // From now on the commands work on the default view itself.
 void reset_view()
 {
-    current_view = &default_view;
+    vs.views.current_view = &vs.views.default_view;
     compute_orbit_distance();
-    orbit_center[0] = orbit_center[1] = orbit_center[2] = 0;
-    orbit_pan = orbit_tilt = orbit_roll = 0;
+    vs.orbit.orbit_center[0] = vs.orbit.orbit_center[1] = vs.orbit.orbit_center[2] = 0;
+    vs.orbit.orbit_pan = vs.orbit.orbit_tilt = vs.orbit.orbit_roll = 0;
 }
 
 // The last key again, a hundred times, with a frame after each.
 void repeat_last()
 {
-    repeat_key = last_key;
-    if (!last_key) return;
+    vs.repeat_key = vs.last_key;
+    if (!vs.last_key) return;
     for (int i = 0; i < repeat_count; ++i) {
-        do_key(last_key);
+        do_key(vs.last_key);
         refresh_display();
     }
 }
@@ -118,8 +116,8 @@ void quit_prompt()
 {
     popmsg("Really quit?");
     const int key = getkey();
-    if (key == 'Y' || key == 'y') running = 0;
-    else redraw = 1;
+    if (key == 'Y' || key == 'y') vs.running = 0;
+    else vs.frame.redraw = 1;
 }
 
 // A clipping distance typed as a real number, truncated; the old value for
@@ -136,19 +134,13 @@ void hither_yon_prompt()
     popmsg("Change Hither or Yon?");
     const int key = getkey();
     if (key == 'H' || key == 'h') {
-        current_view->hither = ask_distance("Enter hither value:", current_view->hither);
-        if (current_view->hither < 1) current_view->hither = 1;
-        review = 1;
+        vs.views.current_view->hither = ask_distance("Enter hither value:", vs.views.current_view->hither);
+        if (vs.views.current_view->hither < 1) vs.views.current_view->hither = 1;
+        vs.frame.review = 1;
     } else if (key == 'Y' || key == 'y') {
-        current_view->yon = ask_distance("Enter yon value:", current_view->yon);
-        review = 1;
+        vs.views.current_view->yon = ask_distance("Enter yon value:", vs.views.current_view->yon);
+        vs.frame.review = 1;
     }
-}
-
-void wait_message(const char* text)
-{
-    popmsg(text);
-    getkey();
 }
 
 // Every object of a PLG file goes into the world with a segment of its own.
@@ -180,7 +172,8 @@ void save_world()
         wait_message("Could not open file");
         return;
     }
-    for (OBJECT* o = first_in_objlist(world_list); o; o = next_in_objlist(world_list, o)) save_plg(o, out.file);
+    for (OBJECT* o = first_in_objlist(vs.views.world_list); o; o = next_in_objlist(vs.views.world_list, o))
+        save_plg(o, out.file);
     if (!save_close(&out, 1)) wait_message(save_failed_text);
 }
 
@@ -204,9 +197,9 @@ void load_figure_file()
     }
     if (c == EOF) {
         wait_message("Early EOF!");
-        redraw = 1;
+        vs.frame.redraw = 1;
     }
-    set_readseg_objlist(world_list);
+    set_readseg_objlist(vs.views.world_list);
     SEGMENT* root = readseg(in, nullptr);
     if (!root) {
         wait_message("Error reading figure file");
@@ -217,171 +210,26 @@ void load_figure_file()
     std::fclose(in);
 }
 
-void discard_waiting_keys()
-{
-    while (pc::bioskey(1)) pc::bioskey(0);
-}
-
-}  // namespace
-
-std::FILE* save_open(SAVE_FILE* s, const char* name, const char* mode)
-{
-    s->file = nullptr;
-    s->save = nullptr;
-    const size_t len = std::strlen(name);
-    if (len == 0 || len > SAVE_NAME_MAX) return nullptr;
-    s->save = pc::save_start(name, std::strchr(mode, 'b') != nullptr);
-    s->file = pc::save_stream(s->save);
-    return s->file;
-}
-
-int save_close(SAVE_FILE* s, int written)
-{
-    const bool ok = pc::save_finish(s->save, written != 0);
-    s->save = nullptr;
-    s->file = nullptr;
-    return ok ? 1 : 0;
-}
-
-const char* const save_failed_text = "Could not write file";
-
-int do_key(int key)
-{
-    const int32_t angle = static_cast<int32_t>(step_size) * 2 * degree;
-    const int32_t distance = wrap_mul(move_unit, step_size);
-    const int32_t side = distance / 10;
-
-    switch (key) {
-    case key_left: orbit_pan = wrap_sub(orbit_pan, angle); moves(); break;
-    case key_right: orbit_pan = wrap_add(orbit_pan, angle); moves(); break;
-    case key_up: orbit_tilt = wrap_add(orbit_tilt, angle); moves(); break;
-    case key_down: orbit_tilt = wrap_sub(orbit_tilt, angle); moves(); break;
-    case key_ctrl_left: orbit_roll = wrap_sub(orbit_roll, angle); moves(); break;
-    case key_ctrl_right: orbit_roll = wrap_add(orbit_roll, angle); moves(); break;
-    case key_pgup: orbit_distance = wrap_add(orbit_distance, distance); moves(); break;
-    case key_pgdn: orbit_distance = wrap_sub(orbit_distance, distance); moves(); break;
-    case key_shift_pgup: orbit_center[2] = wrap_add(orbit_center[2], side); moves(); break;
-    case key_shift_pgdn: orbit_center[2] = wrap_sub(orbit_center[2], side); moves(); break;
-    case key_shift_left: side_move(side, 0); moves(); break;
-    case key_shift_right: side_move(wrap_neg(side), 0); moves(); break;
-    case key_shift_up: side_move(0, wrap_neg(side)); moves(); break;
-    case key_shift_down: side_move(0, side); moves(); break;
-    case key_ctrl_pgup: zoom_in(); moves(); break;
-    case key_ctrl_pgdn: zoom_out(); moves(); break;
-
-    case '0': step_size = 10; break;
-    case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-        repeat_key = 0;
-        step_size = static_cast<int16_t>(key - '0');
-        break;
-    case '*':
-        repeat_key = 0;
-        reset_view();
-        moves();
-        break;
-    case 'R': case 'r': repeat_last(); break;
-    case KEY_ESC: case 'Q': case 'q':
-        repeat_key = 0;
-        quit_prompt();
-        break;
-    case '?': case 'H': case 'h':
-        repeat_key = 0;
-        poptext(helptext);
-        getkey();
-        redraw = 1;
-        break;
-    case 'C': case 'c':
-        repeat_key = 0;
-        hither_yon_prompt();
-        redraw = 1;
-        break;
-    case 'D': case 'd':
-        repeat_key = 0;
-        disp_status(current_view);
-        getkey();
-        redraw = 1;
-        break;
-    case 'I': case 'i':
-        repeat_key = 0;
-        disp_info(world_list);
-        redraw = 1;
-        break;
-    case 'L': case 'l':
-        repeat_key = 0;
-        load_plg_file();
-        redraw = 1;
-        break;
-    case 'S': case 's':
-        repeat_key = 0;
-        save_world();
-        redraw = 1;
-        break;
-    case 'F': case 'f':
-        repeat_key = 0;
-        load_figure_file();
-        redraw = 1;
-        break;
-    case 'P': case 'p':
-        repeat_key = 0;
-        disp_palette();
-        getkey();
-        redraw = 1;
-        break;
-    case 'O': case 'o':
-        repeat_key = 0;
-        set_options();
-        redraw = 1;
-        break;
-    case 'V': case 'v':
-        repeat_key = 0;
-        resize_viewport();
-        moves();
-        break;
-    case 'X': case 'x':
-        repeat_key = 0;
-        new_features();
-        discard_waiting_keys();
-        moves();
-        break;
-    case 'Z': case 'z':
-        repeat_key = 0;
-        advanced();
-        discard_waiting_keys();
-        redraw = 1;
-        break;
-    case '^':
-        repeat_key = 0;
-        save_pcx_file();
-        break;
-    case 'U': case 'u':
-        // Turns the view round; the rebuild from the orbit turns it back.
-        repeat_key = 0;
-        current_view->pan = wrap_add(current_view->pan, 180 * degree);
-        moves();
-        break;
-    default: break;  // no command: the function keys, Ctrl with Up or Down, ...
-    }
-    return 0;
-}
-
+// The options panel: toggles the backdrop, the pool or the logo; returns 0.
 int set_options()
 {
     poptext(options_menu);
     switch (getkey()) {
-    case 'B': case 'b': fancy_background = !fancy_background; break;
+    case 'B': case 'b': vs.frame.fancy_background = !vs.frame.fancy_background; break;
     case 'R': case 'r':
-        reflection_pool = !reflection_pool;
-        current_view->bottom = reflection_pool ? 160 : 199;
+        vs.frame.reflection_pool = !vs.frame.reflection_pool;
+        vs.views.current_view->bottom = vs.frame.reflection_pool ? 160 : 199;
         break;
-    case 'L': case 'l': show_logo = !show_logo; break;
+    case 'L': case 'l': vs.frame.show_logo = !vs.frame.show_logo; break;
     default: break;
     }
     return 0;
 }
 
+// Drags a new view window with the mouse; returns 0.
 int resize_viewport()
 {
-    if (!have_mouse) return 0;
+    if (!vs.have_mouse) return 0;
     popmsg("Click top-left and drag");
     int16_t x1, y1, x2, y2;
     uint16_t buttons;
@@ -394,11 +242,139 @@ int resize_viewport()
         refresh_display();
         vgabox(x1, y1, x2, y2, 15);
     }
-    current_view->left = x1;
-    current_view->right = x2;
-    current_view->top = y1;
-    current_view->bottom = y2;
-    review = 1;  // the frame below already uses the new window
+    vs.views.current_view->left = x1;
+    vs.views.current_view->right = x2;
+    vs.views.current_view->top = y1;
+    vs.views.current_view->bottom = y2;
+    vs.frame.review = 1;  // the frame below already uses the new window
     refresh_display();
     return 0;
 }
+
+void discard_waiting_keys()
+{
+    while (pc::bioskey(1)) pc::bioskey(0);
+}
+
+}  // namespace
+
+int do_key(int key)
+{
+    const int32_t angle = static_cast<int32_t>(vs.orbit.step_size) * 2 * degree;
+    const int32_t distance = wrap_mul(vs.orbit.move_unit, vs.orbit.step_size);
+    const int32_t side = distance / 10;
+
+    switch (key) {
+    case key_left: vs.orbit.orbit_pan = wrap_sub(vs.orbit.orbit_pan, angle); moves(); break;
+    case key_right: vs.orbit.orbit_pan = wrap_add(vs.orbit.orbit_pan, angle); moves(); break;
+    case key_up: vs.orbit.orbit_tilt = wrap_add(vs.orbit.orbit_tilt, angle); moves(); break;
+    case key_down: vs.orbit.orbit_tilt = wrap_sub(vs.orbit.orbit_tilt, angle); moves(); break;
+    case key_ctrl_left: vs.orbit.orbit_roll = wrap_sub(vs.orbit.orbit_roll, angle); moves(); break;
+    case key_ctrl_right: vs.orbit.orbit_roll = wrap_add(vs.orbit.orbit_roll, angle); moves(); break;
+    case key_pgup: vs.orbit.orbit_distance = wrap_add(vs.orbit.orbit_distance, distance); moves(); break;
+    case key_pgdn: vs.orbit.orbit_distance = wrap_sub(vs.orbit.orbit_distance, distance); moves(); break;
+    case key_shift_pgup: vs.orbit.orbit_center[2] = wrap_add(vs.orbit.orbit_center[2], side); moves(); break;
+    case key_shift_pgdn: vs.orbit.orbit_center[2] = wrap_sub(vs.orbit.orbit_center[2], side); moves(); break;
+    case key_shift_left: side_move(side, 0); moves(); break;
+    case key_shift_right: side_move(wrap_neg(side), 0); moves(); break;
+    case key_shift_up: side_move(0, wrap_neg(side)); moves(); break;
+    case key_shift_down: side_move(0, side); moves(); break;
+    case key_ctrl_pgup: zoom_in(); moves(); break;
+    case key_ctrl_pgdn: zoom_out(); moves(); break;
+
+    case '0': vs.orbit.step_size = 10; break;
+    case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+        vs.repeat_key = 0;
+        vs.orbit.step_size = static_cast<int16_t>(key - '0');
+        break;
+    case '*':
+        vs.repeat_key = 0;
+        reset_view();
+        moves();
+        break;
+    case 'R': case 'r': repeat_last(); break;
+    case key_esc: case 'Q': case 'q':
+        vs.repeat_key = 0;
+        quit_prompt();
+        break;
+    case '?': case 'H': case 'h':
+        vs.repeat_key = 0;
+        poptext(helptext);
+        getkey();
+        vs.frame.redraw = 1;
+        break;
+    case 'C': case 'c':
+        vs.repeat_key = 0;
+        hither_yon_prompt();
+        vs.frame.redraw = 1;
+        break;
+    case 'D': case 'd':
+        vs.repeat_key = 0;
+        disp_status(vs.views.current_view);
+        getkey();
+        vs.frame.redraw = 1;
+        break;
+    case 'I': case 'i':
+        vs.repeat_key = 0;
+        disp_info(vs.views.world_list);
+        vs.frame.redraw = 1;
+        break;
+    case 'L': case 'l':
+        vs.repeat_key = 0;
+        load_plg_file();
+        vs.frame.redraw = 1;
+        break;
+    case 'S': case 's':
+        vs.repeat_key = 0;
+        save_world();
+        vs.frame.redraw = 1;
+        break;
+    case 'F': case 'f':
+        vs.repeat_key = 0;
+        load_figure_file();
+        vs.frame.redraw = 1;
+        break;
+    case 'P': case 'p':
+        vs.repeat_key = 0;
+        disp_palette();
+        getkey();
+        vs.frame.redraw = 1;
+        break;
+    case 'O': case 'o':
+        vs.repeat_key = 0;
+        set_options();
+        vs.frame.redraw = 1;
+        break;
+    case 'V': case 'v':
+        vs.repeat_key = 0;
+        resize_viewport();
+        moves();
+        break;
+    case 'X': case 'x':
+        vs.repeat_key = 0;
+        new_features();
+        discard_waiting_keys();
+        moves();
+        break;
+    case 'Z': case 'z':
+        vs.repeat_key = 0;
+        advanced();
+        discard_waiting_keys();
+        vs.frame.redraw = 1;
+        break;
+    case '^':
+        vs.repeat_key = 0;
+        save_pcx_file();
+        break;
+    case 'U': case 'u':
+        // Turns the view round; the rebuild from the orbit turns it back.
+        vs.repeat_key = 0;
+        vs.views.current_view->pan = wrap_add(vs.views.current_view->pan, 180 * degree);
+        moves();
+        break;
+    default: break;  // no command: the function keys, Ctrl with Up or Down, ...
+    }
+    return 0;
+}
+
+}  // namespace viewer

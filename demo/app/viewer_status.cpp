@@ -1,21 +1,25 @@
 // Status displays: the view's status panel, the world count, the palette
 // grid and the screen capture.
+#include "demo/app/viewer_status.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
+#include "demo/app/save.h"
 #include "demo/app/userint.h"
-#include "demo/app/viewer.h"
+#include "demo/app/viewer_frame.h"
+#include "demo/app/viewer_state.h"
 #include "demo/devices/mouse.h"
 #include "demo/render/pcxmodey.h"
 #include "demo/render/render.h"
+
+namespace viewer {
 
 namespace {
 
 constexpr int status_count = 6;
 constexpr int line_size = 80;
-
-const char* plural(long n) { return n > 1 ? "s" : ""; }
 
 }  // namespace
 
@@ -57,21 +61,27 @@ int disp_status(VIEW* view)
     return 0;
 }
 
-int disp_info(OBJLIST* list)
+WORLD_COUNT count_objects(OBJLIST* list, bool selected_only)
 {
-    long objects = 0, verts = 0, polys = 0;
+    WORLD_COUNT n = {0, 0, 0};
     for (OBJECT* o = first_in_objlist(list); o; o = next_in_objlist(list, o)) {
+        if (selected_only && !(get_obj_flags(o) & OBJ_HIGHLIGHTED)) continue;
         int nv, np;
         get_obj_info(o, &nv, &np, nullptr, 0);
-        ++objects;
-        verts += nv;
-        polys += np;
+        ++n.objects;
+        n.verts += nv;
+        n.polys += np;
     }
+    return n;
+}
+
+int disp_info(OBJLIST* list)
+{
+    const WORLD_COUNT n = count_objects(list, false);
     char text[line_size];
-    std::snprintf(text, sizeof text, "%ld object%s, %ld vertices, %ld polygon%s", objects, plural(objects), verts,
-                  polys, plural(polys));
-    popmsg(text);
-    getkey();
+    std::snprintf(text, sizeof text, "%ld object%s, %ld vertices, %ld polygon%s", n.objects, plural(n.objects),
+                  n.verts, n.polys, plural(n.polys));
+    wait_message(text);
     return 0;
 }
 
@@ -92,17 +102,17 @@ int save_pcx_file()
     refresh_display();  // the prompt must not be in the picture
     SAVE_FILE out;
     if (!save_open(&out, name, "wb")) {
-        popmsg("Could not open file");
-        getkey();
+        wait_message("Could not open file");
         return 3;
     }
     mouse_hide();
-    const int written = save_pcx(out.file, display_page);
-    mouse_show(display_page);
+    const int written = save_pcx(out.file, vs.frame.display_page);
+    mouse_show(vs.frame.display_page);
     if (!save_close(&out, written == 0)) {
-        popmsg(save_failed_text);
-        getkey();
+        wait_message(save_failed_text);
         return 3;
     }
     return 0;
 }
+
+}  // namespace viewer

@@ -10,12 +10,14 @@
 #include <random>
 #include <vector>
 
-#include "demo/app/viewer.h"
+#include "demo/app/viewer_state.h"
 #include "demo/render/depth_sort.h"
 #include "demo/render/render.h"
 #include "tests/scenes/depth_lists.h"
 
 namespace {
+
+using namespace viewer;
 
 using Lists = std::vector<std::vector<SORT_ENTRY>>;
 
@@ -36,7 +38,7 @@ const Lists* squares()
         Lists l;
         if (enter_graphics() != 0) return l;
         for (int degrees = 0; degrees < 8; ++degrees) {
-            VIEW base = default_view;
+            VIEW base = vs.views.default_view;
             base.pan = degrees << 16;
             l.push_back(entries(scenes::small_squares_depths(base)));
         }
@@ -91,7 +93,10 @@ void BM_depth_sort_reference_1500_small_squares_turning(benchmark::State& s)
     sort_bench(s, squares(), true, reference);
 }
 void BM_depth_sort_1500_small_squares_turning(benchmark::State& s) { sort_bench(s, squares(), true, sort_far_to_near); }
-void BM_depth_sort_reference_1500_random_turning(benchmark::State& s) { sort_bench(s, random_lists(), true, reference); }
+void BM_depth_sort_reference_1500_random_turning(benchmark::State& s)
+{
+    sort_bench(s, random_lists(), true, reference);
+}
 void BM_depth_sort_1500_random_turning(benchmark::State& s) { sort_bench(s, random_lists(), true, sort_far_to_near); }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "demo/app/viewer.h"
+#include "demo/app/viewer_state.h"
 #include "demo/render/fx3dkit.h"
 #include "demo/render/gxsppt.h"
 #include "demo/render/pipeline.h"
@@ -15,6 +15,8 @@
 #include "tests/scenes/render_scenes.h"
 
 namespace {
+
+using namespace viewer;
 
 struct Poly {
     int count;
@@ -26,7 +28,7 @@ struct Poly {
 // mirrored), far to near.
 std::vector<Poly> frame_polygons(OBJLIST* list)
 {
-    const VIEW v = scenes::start_view(default_view);
+    const VIEW v = scenes::start_view(vs.views.default_view);
     set_drawpage(1);
     render(list, &v);
     std::vector<Poly> polys;

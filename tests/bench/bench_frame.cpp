@@ -15,7 +15,8 @@
 #include <cstring>
 #include <vector>
 
-#include "demo/app/viewer.h"
+#include "demo/app/viewer_frame.h"
+#include "demo/app/viewer_state.h"
 #include "demo/render/fx3dkit.h"
 #include "demo/render/gxsppt.h"
 #include "demo/render/render.h"
@@ -23,6 +24,8 @@
 #include "tests/scenes/render_scenes.h"
 
 namespace {
+
+using namespace viewer;
 
 using Clock = std::chrono::steady_clock;
 
@@ -36,15 +39,15 @@ bool viewer_ready(OBJLIST* list)
     setenv("DESKVR_VIDEO", "headless", 0);
     setup_render();
     if (enter_graphics() != 0) return false;
-    main_view = scenes::start_view(default_view);
-    current_view = &main_view;
-    world_list = list;
-    review = 0;
-    stereo_off = 1;
-    fancy_background = reflection_pool = 1;
-    have_logo = show_logo = 0;
-    have_mouse = 0;
-    display_page = 0;
+    vs.views.main_view = scenes::start_view(vs.views.default_view);
+    vs.views.current_view = &vs.views.main_view;
+    vs.views.world_list = list;
+    vs.frame.review = 0;
+    vs.sw.stereo_off = 1;
+    vs.frame.fancy_background = vs.frame.reflection_pool = 1;
+    vs.frame.have_logo = vs.frame.show_logo = 0;
+    vs.have_mouse = 0;
+    vs.frame.display_page = 0;
     return true;
 }
 
@@ -106,14 +109,14 @@ void phased_frame(benchmark::State& state, OBJLIST* list)
     vga.count_stores(false);
 
     Clock::duration backdrop{}, drawing{}, pool{}, flip{};
-    int page = display_page;
+    int page = vs.frame.display_page;
     for (auto _ : state) {
         page = page >= 2 ? 0 : page + 1;
         const Clock::time_point t0 = Clock::now();
         background(page, 0, pool_top, 0xB0);
         const Clock::time_point t1 = Clock::now();
         set_drawpage(page);
-        render(world_list, current_view);
+        render(vs.views.world_list, vs.views.current_view);
         const Clock::time_point t2 = Clock::now();
         reflection(page, pool_top, 199, 3);
         const Clock::time_point t3 = Clock::now();
@@ -124,7 +127,7 @@ void phased_frame(benchmark::State& state, OBJLIST* list)
         pool += t3 - t2;
         flip += t4 - t3;
     }
-    display_page = static_cast<int16_t>(page);
+    vs.frame.display_page = static_cast<int16_t>(page);
     const double n = static_cast<double>(state.iterations());
     const double frame = (us(backdrop) + us(drawing) + us(pool) + us(flip)) / n;
     const double floor = runs_floor_us(bytes, calls);

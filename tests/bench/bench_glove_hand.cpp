@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "demo/app/viewer.h"
+#include "demo/app/viewer_frame.h"
+#include "demo/app/viewer_glove.h"
+#include "demo/app/viewer_state.h"
 #include "demo/render/render.h"
 #include "demo/world/segio.h"
 #include "glovelink/pg_io.h"
@@ -22,6 +24,8 @@
 #include "pc/uart.h"
 
 namespace {
+
+using namespace viewer;
 
 double seconds(clockid_t clock)
 {
@@ -36,25 +40,26 @@ bool viewer_ready()
 {
     static const bool ready = [] {
         setenv("DESKVR_VIDEO", "headless", 0);
-        main_view = default_view;
-        current_view = &main_view;
-        compute_view_factors(current_view);
+        vs.views.main_view = vs.views.default_view;
+        vs.views.current_view = &vs.views.main_view;
+        compute_view_factors(vs.views.current_view);
         compute_orbit_distance();
         setup_render();
-        world_list = new_objlist();
+        vs.views.world_list = new_objlist();
         const std::filesystem::path old = std::filesystem::current_path();
         std::filesystem::current_path(std::filesystem::path(DESKVR_SOURCE_DIR) / "worlds");
         std::FILE* in = std::fopen("hand.fig", "r");
         if (in) {
-            set_readseg_objlist(world_list);
-            set_readseg_seglist(hand_segs, HAND_SEGS);
-            hand_root = readseg(in, nullptr);
+            set_readseg_objlist(vs.views.world_list);
+            set_readseg_seglist(vs.glove.hand_segs, HAND_SEGS);
+            vs.glove.hand_root = readseg(in, nullptr);
             std::fclose(in);
         }
         std::filesystem::current_path(old);
-        if (!hand_root || enter_graphics() != 0) return false;
-        update_segment(hand_root);
-        pc::com_port(0).connect(std::make_unique<pc::SerboxLine>(pc::GloveSim(pc::GloveSim::Kind::wave), pc::Machine::get().clock()));
+        if (!vs.glove.hand_root || enter_graphics() != 0) return false;
+        update_segment(vs.glove.hand_root);
+        pc::com_port(0).connect(
+            std::make_unique<pc::SerboxLine>(pc::GloveSim(pc::GloveSim::Kind::wave), pc::Machine::get().clock()));
         pc::com_port(0).reset();
         if (!pg_auxinit(1, 19200, -1)) return false;
         wait_for_glove_box();
@@ -73,12 +78,12 @@ void BM_GloveHandLoop(benchmark::State& state)
     const double wall0 = seconds(CLOCK_MONOTONIC), cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state) {
         glove_update();
-        moved += redraw;
-        if (redraw && frames) {
+        moved += vs.frame.redraw;
+        if (vs.frame.redraw && frames) {
             refresh_display();
             ++drawn;
         }
-        redraw = 0;
+        vs.frame.redraw = 0;
     }
     const double wall = seconds(CLOCK_MONOTONIC) - wall0, cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
     state.counters["samples_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) / wall);

@@ -6,7 +6,8 @@
 
 #include <cstdlib>
 
-#include "demo/app/viewer.h"
+#include "demo/app/viewer_frame.h"
+#include "demo/app/viewer_state.h"
 #include "demo/render/fx3dkit.h"
 #include "demo/render/pipeline.h"
 #include "demo/render/render.h"
@@ -15,7 +16,9 @@
 
 namespace {
 
-VIEW start_view() { return scenes::start_view(default_view); }
+using namespace viewer;
+
+VIEW start_view() { return scenes::start_view(vs.views.default_view); }
 
 OBJLIST* sample_world()
 {
@@ -57,10 +60,10 @@ void render_bench(benchmark::State& state, OBJLIST* list)
 void frame_bench(benchmark::State& state, OBJLIST* list)
 {
     if (!scenes::renderer_ready()) return state.SkipWithError("no graphics mode");
-    main_view = start_view();
-    current_view = &main_view;
-    world_list = list;
-    review = 0;
+    vs.views.main_view = start_view();
+    vs.views.current_view = &vs.views.main_view;
+    vs.views.world_list = list;
+    vs.frame.review = 0;
     for (auto _ : state) refresh_display();
     count(state, npols);
 }

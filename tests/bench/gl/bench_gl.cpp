@@ -11,13 +11,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "demo/app/viewer.h"
+#include "demo/app/viewer_state.h"
 #include "demo/render/fx3dkit.h"
 #include "demo/render/pipeline.h"
 #include "demo/render/render.h"
 #include "tests/scenes/render_scenes.h"
 
 namespace {
+
+using namespace viewer;
 
 struct Context {
     Context() : pixels(320 * 200 * 4)
@@ -58,7 +60,8 @@ void draw_grid(int cols, int rows, float cell_w, float cell_h)
     for (int j = 0; j < rows; ++j)
         for (int i = 0; i < cols; ++i) {
             const int hue = (i + j) % 15;
-            glColor3ub(static_cast<GLubyte>(hue * 17), static_cast<GLubyte>(255 - hue * 13), static_cast<GLubyte>(j * 8));
+            glColor3ub(static_cast<GLubyte>(hue * 17), static_cast<GLubyte>(255 - hue * 13),
+                       static_cast<GLubyte>(j * 8));
             const float x = i * cell_w, y = j * cell_h;
             glVertex3f(x, y, static_cast<float>(j));
             glVertex3f(x, y + cell_h, static_cast<float>(j));
@@ -118,7 +121,7 @@ std::vector<ScreenPolygon> projected(OBJLIST* list)
     setenv("DESKVR_VIDEO", "headless", 0);
     setup_render();
     if (enter_graphics() != 0) return out;
-    const VIEW v = scenes::start_view(default_view);
+    const VIEW v = scenes::start_view(vs.views.default_view);
     set_drawpage(1);
     render(list, &v);
     for (int i = 0; i < npols; ++i) {

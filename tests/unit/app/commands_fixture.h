@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "demo/app/viewer.h"
 #include "demo/devices/mouse.h"
 #include "demo/devices/pointer.h"
 #include "demo/render/fx3dkit.h"
@@ -29,8 +28,11 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "tests/glyphs.h"
+#include "viewer_start.h"
 
 namespace cmdtest {
+
+using namespace viewer;
 
 namespace fs = std::filesystem;
 
@@ -145,15 +147,15 @@ inline void keys(const std::string& text)
 // One key command as the main loop runs it.
 inline void press(int key)
 {
-    repeat_key = static_cast<uint16_t>(key);
+    vs.repeat_key = static_cast<uint16_t>(key);
     do_key(key);
-    last_key = repeat_key;
+    vs.last_key = vs.repeat_key;
 }
 
 inline int world_count()
 {
     int n = 0;
-    for (OBJECT* o = first_in_objlist(world_list); o; o = next_in_objlist(world_list, o)) ++n;
+    for (OBJECT* o = first_in_objlist(vs.views.world_list); o; o = next_in_objlist(vs.views.world_list, o)) ++n;
     return n;
 }
 
@@ -208,29 +210,7 @@ protected:
 
         ASSERT_EQ(enter_graphics(), 0);
         setup_render();
-        saved_default_view = default_view;
-        default_stereo = {700, 240, 320, 55, 700, 10 << 16};
-        main_view = default_view;
-        current_view = &main_view;
-        compute_view_factors(current_view);
-        compute_orbit_distance();
-        orbit_center[0] = orbit_center[1] = orbit_center[2] = 0;
-        orbit_pan = orbit_tilt = orbit_roll = 0;
-        world_list = new_objlist();
-        move_unit = 10;
-        step_size = 5;
-        last_key = repeat_key = 0;
-        running = redraw = review = 1;
-        stereo_off = mirror = 1;
-        have_mouse = 0;
-        fancy_background = reflection_pool = 1;
-        have_logo = show_logo = 0;
-        display_page = 0;
-        paint = 1;
-        paint_surface = 0x1000;
-        paint_color = 1;
-        hand_root = nullptr;
-        for (SEGMENT*& h : hand_segs) h = nullptr;
+        start_viewer_state(new_objlist());
         set_readseg_seglist(nullptr, 0);
         set_loadplg_colormap(nullptr, 0);
         set_loadplg_depthsort(0);
@@ -241,8 +221,8 @@ protected:
     void TearDown() override
     {
         std::vector<SEGMENT*> roots;
-        while (OBJECT* o = first_in_objlist(world_list)) {
-            remove_from_objlist(world_list, o);
+        while (OBJECT* o = first_in_objlist(vs.views.world_list)) {
+            remove_from_objlist(vs.views.world_list, o);
             if (SEGMENT* s = static_cast<SEGMENT*>(get_object_owner(o))) {
                 SEGMENT* root = find_root_segment(s);
                 if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
@@ -252,10 +232,8 @@ protected:
         for (SEGMENT* r : extra_roots)
             if (std::find(roots.begin(), roots.end(), r) == roots.end()) roots.push_back(r);
         for (SEGMENT* r : roots) delete_segment(r, nullptr);
-        del_objlist(world_list);
-        world_list = nullptr;
-        default_view = saved_default_view;
-        current_view = &main_view;
+        del_objlist(vs.views.world_list);
+        vs.views.world_list = nullptr;
         EXPECT_TRUE(keyboard().empty()) << "keys left unread";
         keyboard().clear();
         fs::current_path(old_dir);
@@ -287,7 +265,7 @@ protected:
         set_loadplg_offset(0, 0, 0);
         set_loadplg_scale(1, 1, 1);
         while (OBJECT* o = load_plg(f)) {
-            add_to_objlist(world_list, o);
+            add_to_objlist(vs.views.world_list, o);
             SEGMENT* s = new_seg(nullptr);
             seg_setrep(s, o);
             set_object_owner(o, s);
@@ -306,7 +284,7 @@ protected:
         std::fputs(text.c_str(), f);
         std::rewind(f);
         for (int c; (c = std::fgetc(f)) != EOF && c != '{';) {}
-        set_readseg_objlist(world_list);
+        set_readseg_objlist(vs.views.world_list);
         SEGMENT* root = readseg(f, nullptr);
         std::fclose(f);
         update_segment(root);
@@ -321,7 +299,6 @@ protected:
     }
 
     fs::path dir, old_dir;
-    VIEW saved_default_view;
     std::vector<SEGMENT*> extra_roots;  // the trees made here, also when they carry no object any more
 };
 

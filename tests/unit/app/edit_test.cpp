@@ -32,7 +32,10 @@ protected:
         m.set_state(x, y, buttons);
     }
     // A tree the program deleted itself is not the fixture's to delete.
-    void forget_root(SEGMENT* s) { extra_roots.erase(std::remove(extra_roots.begin(), extra_roots.end(), s), extra_roots.end()); }
+    void forget_root(SEGMENT* s)
+    {
+        extra_roots.erase(std::remove(extra_roots.begin(), extra_roots.end(), s), extra_roots.end());
+    }
 };
 
 TEST(PaintWord, FromSurfaceAndColour)
@@ -41,38 +44,38 @@ TEST(PaintWord, FromSurfaceAndColour)
         int16_t surface, color, paint;
     } cases[] = {{0x1000, 37, 0x125A}, {0, 37, 37}, {0x3000, 255, 0x3FFA}, {0x2000, 300, 0x22CA}, {0, 300, 300}};
     for (const Case& c : cases) {
-        paint_surface = c.surface;
-        paint_color = c.color;
+        vs.tools.paint_surface = c.surface;
+        vs.tools.paint_color = c.color;
         set_paint();
-        EXPECT_EQ(paint, c.paint) << std::hex << c.surface << " " << c.color;
+        EXPECT_EQ(vs.tools.paint, c.paint) << std::hex << c.surface << " " << c.color;
     }
 }
 
 TEST_F(Edit, NothingSelectedShowsAMessageAndResetsThePointer)
 {
     add_objects(cube_plg("a", 100, 0, 0, 0, 0x1F0A));
-    pointer = {};
-    pointer.x = 5;
-    pointer.y = 6;
-    pointer.z = 7;
-    pointer.spare[0] = pointer.spare[2] = 9;
-    pointer.buttons = 1;
-    pointer.state = 2;
-    pointer.type = 3;
-    pointer.xmult = pointer.zmult = pointer.ymult = 4;
-    pointer.values[3] = 11;
+    vs.tools.pointer = {};
+    vs.tools.pointer.x = 5;
+    vs.tools.pointer.y = 6;
+    vs.tools.pointer.z = 7;
+    vs.tools.pointer.spare[0] = vs.tools.pointer.spare[2] = 9;
+    vs.tools.pointer.buttons = 1;
+    vs.tools.pointer.state = 2;
+    vs.tools.pointer.type = 3;
+    vs.tools.pointer.xmult = vs.tools.pointer.zmult = vs.tools.pointer.ymult = 4;
+    vs.tools.pointer.values[3] = 11;
     keys("m");
     EXPECT_EQ(advanced(), 0);
     EXPECT_EQ(message(), "No objects selected!");
     EXPECT_EQ(keyboard().count(), 1) << "no menu key is read";
     keyboard().clear();
-    EXPECT_EQ(pointer.x | pointer.y | pointer.z, 0);
-    EXPECT_EQ(pointer.spare[0] | pointer.spare[1] | pointer.spare[2], 0);
-    EXPECT_EQ(pointer.buttons | pointer.state | pointer.type, 0);
-    EXPECT_EQ(pointer.xmult, 1);
-    EXPECT_EQ(pointer.zmult, 1);
-    EXPECT_EQ(pointer.ymult, 1);
-    EXPECT_EQ(pointer.values[3], 11) << "the rest of the record stays";
+    EXPECT_EQ(vs.tools.pointer.x | vs.tools.pointer.y | vs.tools.pointer.z, 0);
+    EXPECT_EQ(vs.tools.pointer.spare[0] | vs.tools.pointer.spare[1] | vs.tools.pointer.spare[2], 0);
+    EXPECT_EQ(vs.tools.pointer.buttons | vs.tools.pointer.state | vs.tools.pointer.type, 0);
+    EXPECT_EQ(vs.tools.pointer.xmult, 1);
+    EXPECT_EQ(vs.tools.pointer.zmult, 1);
+    EXPECT_EQ(vs.tools.pointer.ymult, 1);
+    EXPECT_EQ(vs.tools.pointer.values[3], 11) << "the rest of the record stays";
 }
 
 TEST_F(Edit, MenuShowsTheCommandsAndOtherKeysReturn)
@@ -110,7 +113,7 @@ TEST_F(Edit, PaintGivesTheSelectedPolygonsThePaintWordHighlighted)
     OBJECT* a = add_objects(cube_plg("a", 100, 0, 0, 0, 0x1F0A));
     OBJECT* b = add_objects(cube_plg("b", 100, 500, 0, 0, 0x1F0A));
     select(a);
-    paint = 0x125A;
+    vs.tools.paint = 0x125A;
     keys("p");
     advanced();
     EXPECT_EQ(colors(a), std::vector<unsigned>(6, 0x925A));
@@ -140,7 +143,7 @@ TEST_F(Edit, SaveNumbersTheObjectsAsTheyGo)
     for (int i = 0; i < 3; ++i) select(add_objects(cube_plg("a", 100, 300 * i, 0, 0, 0x1F0A)));
     add_objects(cube_plg("left_out", 100, 0, 900, 0, 0x1F0A));
     std::string want;
-    for (OBJECT* o = first_in_objlist(world_list); o; o = next_in_objlist(world_list, o)) {
+    for (OBJECT* o = first_in_objlist(vs.views.world_list); o; o = next_in_objlist(vs.views.world_list, o)) {
         if (!(get_obj_flags(o) & OBJ_HIGHLIGHTED)) continue;
         std::FILE* f = std::tmpfile();
         save_plg(o, f);
@@ -148,7 +151,7 @@ TEST_F(Edit, SaveNumbersTheObjectsAsTheyGo)
         for (int c; (c = std::fgetc(f)) != EOF;) want += static_cast<char>(c);
         std::fclose(f);
     }
-    const int d = display_page;
+    const int d = vs.frame.display_page;
     keys("s3.plg<Enter> ");
     advanced();
     // Each message went onto the page of the frame before it.
@@ -157,10 +160,10 @@ TEST_F(Edit, SaveNumbersTheObjectsAsTheyGo)
     EXPECT_EQ(message((d + 2) % 3), "Saved 3 objects");
     EXPECT_EQ(read("3.plg"), want);
 
-    OBJECT* second = next_in_objlist(world_list, first_in_objlist(world_list));
+    OBJECT* second = next_in_objlist(vs.views.world_list, first_in_objlist(vs.views.world_list));
     unhighlight_obj(second);
-    unhighlight_obj(next_in_objlist(world_list, second));
-    const int e = display_page;
+    unhighlight_obj(next_in_objlist(vs.views.world_list, second));
+    const int e = vs.frame.display_page;
     keys("s1.plg<Enter> ");
     advanced();
     EXPECT_EQ(message((e + 2) % 3), "1 object saved");
@@ -173,10 +176,10 @@ TEST_F(Edit, SaveEndedWithEscOrEmptyWritesNothing)
     select(add_objects(cube_plg("a", 100, 0, 0, 0, 0x1F0A)));
     keys("sx.plg<Esc>");
     advanced();
-    redraw = 0;
+    vs.frame.redraw = 0;
     keys("s<Enter>");
     advanced();
-    EXPECT_EQ(redraw, 1);
+    EXPECT_EQ(vs.frame.redraw, 1);
     EXPECT_TRUE(files().empty());
     keys("sno/x.plg<Enter> ");
     advanced();
@@ -204,7 +207,7 @@ TEST_F(Edit, CopyOffsetsTheOwnersAndMissingNumbersAreZero)
     keys("c10,20<Enter>");
     advanced();
     ASSERT_EQ(world_count(), 2);
-    OBJECT* copy = first_in_objlist(world_list);
+    OBJECT* copy = first_in_objlist(vs.views.world_list);
     ASSERT_NE(copy, a);
     EXPECT_STREQ(copy->name, "block");
     EXPECT_EQ(get_obj_flags(copy) & OBJ_HIGHLIGHTED, 0) << "copies start unselected";
@@ -216,7 +219,7 @@ TEST_F(Edit, CopyOffsetsTheOwnersAndMissingNumbersAreZero)
     keys("c5,6,7<Enter>");
     advanced();
     ASSERT_EQ(world_count(), 3);
-    EXPECT_EQ(first_in_objlist(world_list)->verts[0].z, a->verts[0].z + 7);
+    EXPECT_EQ(first_in_objlist(vs.views.world_list)->verts[0].z, a->verts[0].z + 7);
     keys("c<Enter>");
     advanced();
     EXPECT_EQ(world_count(), 3);
@@ -260,7 +263,7 @@ TEST_F(Edit, AKeyAbortsTheDeleteAndStays)
     forget_root(sa);
     EXPECT_EQ(message(), "Aborted");
     EXPECT_EQ(world_count(), 2) << "the head was deleted before the key was seen";
-    EXPECT_NE(first_in_objlist(world_list), a);
+    EXPECT_NE(first_in_objlist(vs.views.world_list), a);
     uint16_t code;
     ASSERT_TRUE(keyboard().pop(&code));
     EXPECT_EQ(code & 0xFF, 'k');
@@ -304,7 +307,7 @@ TEST_F(Edit, FigureMenuNeedsASelectedObjectWithAnOwner)
     add_vertex(loose, 0, 10, 0);
     add_point(loose, add_poly(loose, 0x1F0A, 3), 0);
     compute_obj(loose);
-    add_to_objlist(world_list, loose);
+    add_to_objlist(vs.views.world_list, loose);
     select(loose);
     keys("f ");
     advanced();
@@ -321,7 +324,7 @@ TEST_F(Edit, FigureSelectAndInfoCoverTheWholeTree)
     advanced();
     for (const char* name : {"arm", "elbow", "wrist"})
         EXPECT_TRUE(get_obj_flags(object_of(arm, name)) & OBJ_HIGHLIGHTED) << name;
-    EXPECT_EQ(get_obj_flags(first_in_objlist(world_list)) & OBJ_HIGHLIGHTED, 0) << "another figure";
+    EXPECT_EQ(get_obj_flags(first_in_objlist(vs.views.world_list)) & OBJ_HIGHLIGHTED, 0) << "another figure";
     keys("fi ");
     advanced();
     EXPECT_EQ(message(), "3 segs, 24 verts, 18 polys");
@@ -337,24 +340,24 @@ TEST_F(Edit, FigureDeleteTakesTheTreeAndItsObjects)
     EXPECT_EQ(message(), "Delete entire figure! Are you sure?");
     EXPECT_EQ(world_count(), 4);
     // The glove hand must not keep segments that are gone.
-    hand_root = arm;
-    hand_segs[3] = find_segment_by_name(arm, "wrist");
-    SEGMENT* other = owner(first_in_objlist(world_list));
-    hand_segs[4] = other;
+    vs.glove.hand_root = arm;
+    vs.glove.hand_segs[3] = find_segment_by_name(arm, "wrist");
+    SEGMENT* other = owner(first_in_objlist(vs.views.world_list));
+    vs.glove.hand_segs[4] = other;
     keys("fdy");
     advanced();
     forget_root(arm);
     EXPECT_EQ(world_count(), 1);
-    EXPECT_STREQ(first_in_objlist(world_list)->name, "other");
-    EXPECT_EQ(hand_root, nullptr);
-    EXPECT_EQ(hand_segs[3], nullptr);
-    EXPECT_EQ(hand_segs[4], other);
+    EXPECT_STREQ(first_in_objlist(vs.views.world_list)->name, "other");
+    EXPECT_EQ(vs.glove.hand_root, nullptr);
+    EXPECT_EQ(vs.glove.hand_segs[3], nullptr);
+    EXPECT_EQ(vs.glove.hand_segs[4], other);
 }
 
 TEST_F(Edit, FigureSaveWritesTwoCommentsAndTheTree)
 {
     SEGMENT* arm = add_arm();
-    progname = "demo";
+    vs.sw.progname = "demo";
     select(object_of(arm, "elbow"));
     keys("fsa.fig<Enter>two;x<Enter>");
     advanced();
@@ -405,14 +408,14 @@ TEST_F(Edit, FigureCopyIsANewRootAtTheOffset)
     keys("fc100,0,-5<Enter>");
     advanced();
     ASSERT_EQ(world_count(), 6);
-    SEGMENT* copy = owner(first_in_objlist(world_list));
+    SEGMENT* copy = owner(first_in_objlist(vs.views.world_list));
     copy = find_root_segment(copy);
     ASSERT_NE(copy, arm);
     EXPECT_STREQ(seg_getname(copy), "copy of arm");
     EXPECT_EQ(copy->x, 100);
     EXPECT_EQ(copy->z, -5);
     EXPECT_EQ(seg_getrep(copy)->verts[0].x, object_of(arm, "arm")->verts[0].x + 100);
-    for (OBJECT* o = first_in_objlist(world_list); o; o = next_in_objlist(world_list, o))
+    for (OBJECT* o = first_in_objlist(vs.views.world_list); o; o = next_in_objlist(vs.views.world_list, o))
         if (find_root_segment(owner(o)) == copy) {
             EXPECT_EQ(get_obj_flags(o) & OBJ_HIGHLIGHTED, 0);
         }
@@ -443,19 +446,19 @@ TEST_F(Edit, CloneAndDiscardKeepTheWorldListRight)
     extra_roots.push_back(s);
     OBJECT* c = clone_object(a, s);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(first_in_objlist(world_list), c);
+    EXPECT_EQ(first_in_objlist(vs.views.world_list), c);
     EXPECT_EQ(owner(c), s);
     EXPECT_STREQ(c->name, "a_long_name");
     EXPECT_EQ(colors(c), std::vector<unsigned>(6, 0x1F0A));
     EXPECT_EQ(get_obj_flags(c) & OBJ_HIGHLIGHTED, 0);
     discard_object(c);
     EXPECT_EQ(world_count(), 1);
-    EXPECT_EQ(first_in_objlist(world_list), a);
+    EXPECT_EQ(first_in_objlist(vs.views.world_list), a);
 }
 
 TEST_F(Edit, PointerMovesAreTurnedIntoWorldOrientation)
 {
-    VIEW v = main_view;
+    VIEW v = vs.views.main_view;
     v.eye_x = 100;
     v.eye_y = -200;
     v.eye_z = 300;
@@ -490,11 +493,11 @@ TEST_F(Edit, ClickTogglesTheObjectUnderThePointer)
     OBJECT* a = add_objects(cube_plg("a", 300, 0, 0, 0, 0x1F0A));
     refresh_display();
     mouse_at(160, 100, 0);  // the button is up again when the click is read
-    redraw = 0;
+    vs.frame.redraw = 0;
     do_mouse(160, 100, 1);
     EXPECT_TRUE(get_obj_flags(a) & OBJ_HIGHLIGHTED);
     EXPECT_EQ(colors(a), std::vector<unsigned>(6, 0x9F0A));
-    EXPECT_EQ(redraw, 1);
+    EXPECT_EQ(vs.frame.redraw, 1);
     do_mouse(160, 100, 0);  // no left button: nothing
     EXPECT_TRUE(get_obj_flags(a) & OBJ_HIGHLIGHTED);
     refresh_display();
@@ -502,10 +505,10 @@ TEST_F(Edit, ClickTogglesTheObjectUnderThePointer)
     EXPECT_FALSE(get_obj_flags(a) & OBJ_HIGHLIGHTED);
     EXPECT_EQ(colors(a), std::vector<unsigned>(6, 0x1F0A));
     refresh_display();
-    redraw = 0;
+    vs.frame.redraw = 0;
     do_mouse(5, 5, 1);
     EXPECT_EQ(message(), "Not on any object");
-    EXPECT_EQ(redraw, 1);
+    EXPECT_EQ(vs.frame.redraw, 1);
     EXPECT_FALSE(get_obj_flags(a) & OBJ_HIGHLIGHTED);
 }
 
@@ -519,8 +522,8 @@ TEST_F(Edit, PaintToolsWithoutAMouse)
 
 TEST_F(Edit, SurfaceChoiceOfThePaintTools)
 {
-    have_mouse = 1;
-    paint_color = 37;
+    vs.have_mouse = 1;
+    vs.tools.paint_color = 37;
     const struct {
         const char* keys;
         int16_t surface, paint;
@@ -529,10 +532,10 @@ TEST_F(Edit, SurfaceChoiceOfThePaintTools)
     for (const auto& c : cases) {
         keys(c.keys);
         EXPECT_EQ(new_features(), 0);
-        EXPECT_EQ(paint_surface, c.surface) << c.keys;
-        EXPECT_EQ(paint, c.paint) << c.keys;
+        EXPECT_EQ(vs.tools.paint_surface, c.surface) << c.keys;
+        EXPECT_EQ(vs.tools.paint, c.paint) << c.keys;
     }
-    const int d = display_page;
+    const int d = vs.frame.display_page;
     keys("s ");
     new_features();
     for (int i = 0; i < 4; ++i) EXPECT_EQ(panel_line(i, 4, 10, d), paint_surface_menu[i]) << i;

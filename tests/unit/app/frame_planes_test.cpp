@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "demo/app/viewer.h"
 #include "demo/render/fx3dkit.h"
 #include "demo/render/pcxmodey.h"
 #include "demo/world/plg.h"
@@ -30,9 +29,11 @@
 #include "render/vga_probe.h"
 #include "scenes/recorded_sums.h"
 #include "scenes/render_scenes.h"
-#include "viewer_state.h"
+#include "viewer_start.h"
 
 namespace {
+
+using namespace viewer;
 
 using recorded::Fnv;
 using recorded::hex;
@@ -88,7 +89,7 @@ OBJLIST* load_world(const std::vector<std::string>& files)
         set_readseg_seglist(nullptr, 0);
         if (name.ends_with(".fig")) {
             set_readseg_objlist(list);
-            set_readseg_seglist(name == "hand.fig" ? hand_segs : nullptr, name == "hand.fig" ? HAND_SEGS : 0);
+            set_readseg_seglist(name == "hand.fig" ? vs.glove.hand_segs : nullptr, name == "hand.fig" ? HAND_SEGS : 0);
             if (SEGMENT* root = readseg(f, nullptr)) {
                 update_segment(root);
                 figures.push_back(root);
@@ -127,33 +128,34 @@ std::vector<Scene> scenes_to_draw()
         if (!file.ends_with(".plg") && !file.ends_with(".fig")) continue;
         // The floor lies edge-on in the level view: only seen from above.
         if (file != "floor.plg") s.push_back({"world-" + file, [file] { return load_world({file}); }});
-        s.push_back({"world-above-" + file, [file] { return load_world({file}); }, [] { orbit_tilt = -30L << 16; }});
+        s.push_back(
+            {"world-above-" + file, [file] { return load_world({file}); }, [] { vs.orbit.orbit_tilt = -30L << 16; }});
     }
     const auto village = [] { return load_world({"village.fig"}); };
-    s.push_back({"village-wireframe", village, [] { main_view.flags |= VIEW_WIREFRAME; }});
+    s.push_back({"village-wireframe", village, [] { vs.views.main_view.flags |= VIEW_WIREFRAME; }});
     s.push_back({"village-highlighted", village, [] {
                      int k = 0;
-                     for (OBJECT* o = world_list->head; o; o = o->next)
+                     for (OBJECT* o = vs.views.world_list->head; o; o = o->next)
                          if (k++ % 2 == 0) highlight_obj(o);
                  }});
     s.push_back({"village-logo", village, [] {
                      const std::filesystem::path old = std::filesystem::current_path();
                      std::filesystem::current_path(worlds_dir);
-                     have_logo = static_cast<int16_t>(load_logo("logo.pcx"));
+                     vs.frame.have_logo = static_cast<int16_t>(load_logo("logo.pcx"));
                      std::filesystem::current_path(old);
-                     show_logo = 1;
+                     vs.frame.show_logo = 1;
                  }});
-    s.push_back({"village-plain", village, [] { fancy_background = 0; }});
-    s.push_back({"village-no-pool", village, [] { reflection_pool = 0; }});
-    s.push_back({"village-stereo-mirror", village, [] { stereo_off = 0; mirror = 1; }});
-    s.push_back({"village-stereo-glasses", village, [] { stereo_off = 0; mirror = 0; }});
+    s.push_back({"village-plain", village, [] { vs.frame.fancy_background = 0; }});
+    s.push_back({"village-no-pool", village, [] { vs.frame.reflection_pool = 0; }});
+    s.push_back({"village-stereo-mirror", village, [] { vs.sw.stereo_off = 0; vs.sw.mirror = 1; }});
+    s.push_back({"village-stereo-glasses", village, [] { vs.sw.stereo_off = 0; vs.sw.mirror = 0; }});
     s.push_back({"village-turned", village, [] {
-                     orbit_pan = 50L << 16;
-                     orbit_tilt = 20L << 16;
-                     orbit_roll = 10L << 16;
+                     vs.orbit.orbit_pan = 50L << 16;
+                     vs.orbit.orbit_tilt = 20L << 16;
+                     vs.orbit.orbit_roll = 10L << 16;
                  }});
-    s.push_back({"village-near", village, [] { orbit_distance /= 2; }});
-    s.push_back({"house-near", [] { return load_world({"house.plg", "column.plg"}); }, [] { orbit_distance /= 3; }});
+    s.push_back({"village-near", village, [] { vs.orbit.orbit_distance /= 2; }});
+    s.push_back({"house-near", [] { return load_world({"house.plg", "column.plg"}); }, [] { vs.orbit.orbit_distance /= 3; }});
     // In name order, not in the order the folder happens to list its files.
     std::sort(s.begin(), s.end(), [](const Scene& a, const Scene& b) { return a.name < b.name; });
     return s;
@@ -172,14 +174,14 @@ protected:
         // The segments first; their objects go with the list.
         for (SEGMENT* root : figures) delete_segment(root, nullptr);
         figures.clear();
-        for (SEGMENT*& s : hand_segs) s = nullptr;
-        if (world_list) {
-            while (OBJECT* o = world_list->head) {
-                remove_from_objlist(world_list, o);
+        for (SEGMENT*& s : vs.glove.hand_segs) s = nullptr;
+        if (vs.views.world_list) {
+            while (OBJECT* o = vs.views.world_list->head) {
+                remove_from_objlist(vs.views.world_list, o);
                 delete_obj(o);
             }
-            del_objlist(world_list);
-            world_list = nullptr;
+            del_objlist(vs.views.world_list);
+            vs.views.world_list = nullptr;
         }
     }
 
@@ -191,14 +193,14 @@ protected:
         setup_render();
         start_viewer_state(scene.world());
         wireframe = 0;
-        if (scene.bench_view) main_view = scenes::start_view(default_view);
+        if (scene.bench_view) vs.views.main_view = scenes::start_view(vs.views.default_view);
         scene.setup();
-        review = scene.bench_view ? 0 : 1;
+        vs.frame.review = scene.bench_view ? 0 : 1;
         for (int frame = 0; frame < 3; ++frame) {
-            redraw = 1;
+            vs.frame.redraw = 1;
             refresh_display();
         }
-        return fingerprint(world_list);
+        return fingerprint(vs.views.world_list);
     }
 
 };

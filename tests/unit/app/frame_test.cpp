@@ -5,14 +5,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "demo/app/viewer.h"
 #include "demo/devices/sgint.h"
 #include "demo/render/fx3dkit.h"
 #include "demo/render/gxsppt.h"
 #include "render/vga_probe.h"
-#include "viewer_state.h"
+#include "viewer_start.h"
 
 namespace {
+
+using namespace viewer;
 
 std::vector<uint8_t> row(int page, int y)
 {
@@ -32,16 +33,16 @@ protected:
         Display::SetUp();
         setup_render();
         start_viewer_state(new_objlist());
-        redraw = review = 1;
+        vs.frame.redraw = vs.frame.review = 1;
     }
     void TearDown() override
     {
-        while (OBJECT* o = world_list->head) {
-            remove_from_objlist(world_list, o);
+        while (OBJECT* o = vs.views.world_list->head) {
+            remove_from_objlist(vs.views.world_list, o);
             delete_obj(o);
         }
-        del_objlist(world_list);
-        world_list = nullptr;
+        del_objlist(vs.views.world_list);
+        vs.views.world_list = nullptr;
         reset_render();
     }
 
@@ -53,20 +54,20 @@ protected:
         POLYGON* p = add_poly(o, 0x0F0A, 4);
         for (int k = 0; k < 4; ++k) add_point(o, p, k);
         compute_obj(o);
-        add_to_objlist(world_list, o);
+        add_to_objlist(vs.views.world_list, o);
     }
 };
 
 TEST_F(Frame, MonoFramesGoToPagesOneTwoZeroOne)
 {
     for (const int page : {1, 2, 0, 1}) {
-        redraw = review = 1;
+        vs.frame.redraw = vs.frame.review = 1;
         refresh_display();
-        EXPECT_EQ(display_page, page);
+        EXPECT_EQ(vs.frame.display_page, page);
         EXPECT_EQ(vga().start_register(), 16000 * page);
         EXPECT_EQ(dpaddr, 16000 * page);
-        EXPECT_EQ(redraw, 0);
-        EXPECT_EQ(review, 0);
+        EXPECT_EQ(vs.frame.redraw, 0);
+        EXPECT_EQ(vs.frame.review, 0);
     }
 }
 
@@ -81,14 +82,14 @@ TEST_F(Frame, EmptyWorldShowsTheBandsAndThePool)
 
 TEST_F(Frame, WithoutThePoolTheBandsReachTheBottom)
 {
-    reflection_pool = 0;
+    vs.frame.reflection_pool = 0;
     refresh_display();
     for (int y = 0; y < 200; ++y) ASSERT_EQ(row(1, y), filled(band(y))) << y;
 }
 
 TEST_F(Frame, PlainClearWithoutTheFancyBackground)
 {
-    fancy_background = 0;
+    vs.frame.fancy_background = 0;
     refresh_display();
     for (int y = 0; y < 200; ++y) ASSERT_EQ(row(1, y), filled(3)) << y;
 }
@@ -98,13 +99,13 @@ TEST_F(Frame, TheLogoStripLiesOverBandsThatRunOnUnderIt)
     clr_block(0, 0, 319, 29, 3, 7);
     clr_block(100, 10, 200, 20, 3, 9);
     // Shown but never read: the bands start at row 0 and nothing is copied.
-    show_logo = 1;
+    vs.frame.show_logo = 1;
     refresh_display();
     EXPECT_EQ(row(1, 0), filled(0xB0));
     EXPECT_EQ(row(1, 15), filled(band(15)));
 
-    have_logo = 1;
-    redraw = 1;
+    vs.frame.have_logo = 1;
+    vs.frame.redraw = 1;
     refresh_display();
     for (int y = 0; y < 30; ++y) ASSERT_EQ(row(2, y), row(3, y)) << y;
     EXPECT_EQ(row(2, 30), filled(0xBF));  // band_wave[15]
@@ -124,12 +125,12 @@ TEST_F(Frame, TheWorldIsDrawnAndMirroredInThePool)
 
 TEST_F(Frame, PolarComputeTakesTheEyeAndLightRoundTheOrbit)
 {
-    orbit_pan = 90 << 16;  // looking along +x
-    orbit_center[0] = 100;
-    orbit_center[2] = 50;
-    VIEW before = *current_view;
+    vs.orbit.orbit_pan = 90 << 16;  // looking along +x
+    vs.orbit.orbit_center[0] = 100;
+    vs.orbit.orbit_center[2] = 50;
+    VIEW before = *vs.views.current_view;
     polar_compute();
-    const VIEW& v = *current_view;
+    const VIEW& v = *vs.views.current_view;
     EXPECT_NEAR(v.eye_x, 100 - 7000, 1);
     EXPECT_NEAR(v.eye_y, 0, 1);
     EXPECT_NEAR(v.eye_z, 50, 1);
@@ -150,16 +151,16 @@ TEST_F(Frame, PolarComputeTakesTheEyeAndLightRoundTheOrbit)
 TEST_F(Frame, MirrorStereoDrawsBothEyesSideBySideOnOnePage)
 {
     // As the M switch sets up the mirror viewer.
-    default_stereo = {200, 120, 160, 55, 700, 10 << 16};
-    current_view->right = 159;
-    compute_view_factors(current_view);
+    vs.sw.default_stereo = {200, 120, 160, 55, 700, 10 << 16};
+    vs.views.current_view->right = 159;
+    compute_view_factors(vs.views.current_view);
     compute_orbit_distance();
-    stereo_off = 0;
+    vs.sw.stereo_off = 0;
     add_square();
     for (const int page : {2, 0, 2}) {
-        redraw = 1;
+        vs.frame.redraw = 1;
         refresh_display();
-        EXPECT_EQ(display_page, page);
+        EXPECT_EQ(vs.frame.display_page, page);
         EXPECT_EQ(vga().start_register(), 16000 * page);
         // The square where both eyes converge: left half, and mirrored in the right.
         EXPECT_EQ(pixel(page, 79, 100), 0xF0);
@@ -171,16 +172,16 @@ TEST_F(Frame, MirrorStereoDrawsBothEyesSideBySideOnOnePage)
 
 TEST_F(Frame, GlassesStereoDrawsOnePagePerEyeWithItsMark)
 {
-    mirror = 0;
-    stereo_off = 0;
+    vs.sw.mirror = 0;
+    vs.sw.stereo_off = 0;
     add_square();
     const int start = vga().start_register();
     for (const int swap : {0, 1}) {
-        swap_eyes = static_cast<int16_t>(swap);
-        redraw = 1;
+        vs.sw.swap_eyes = static_cast<int16_t>(swap);
+        vs.frame.redraw = 1;
         refresh_display();
         const int page = swap ? 0 : 2;
-        EXPECT_EQ(display_page, page);
+        EXPECT_EQ(vs.frame.display_page, page);
         EXPECT_EQ(left_page.load(), swap ? page + 1 : page);
         EXPECT_EQ(right_page.load(), swap ? page : page + 1);
         for (const int p : {page, page + 1}) EXPECT_EQ(pixel(p, 159, 100), 0xF0) << p;

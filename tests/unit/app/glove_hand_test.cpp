@@ -10,14 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "demo/app/viewer.h"
 #include "demo/world/segio.h"
 #include "glovelink/aux_io.h"
 #include "glovelink/pg_io.h"
 #include "pc/host/serial_box.h"
 #include "pc_serial/test_peer.h"
+#include "viewer_start.h"
 
 namespace {
+
+using namespace viewer;
 
 namespace fs = std::filesystem;
 using bytes = std::vector<uint8_t>;
@@ -60,34 +62,34 @@ protected:
     void SetUp() override
     {
         setup_render();  // the sine tables
-        world_list = new_objlist();
-        std::fill(std::begin(hand_segs), std::end(hand_segs), nullptr);
+        vs.views.world_list = new_objlist();
+        std::fill(std::begin(vs.glove.hand_segs), std::end(vs.glove.hand_segs), nullptr);
         const fs::path old = fs::current_path();
         fs::current_path(fs::path(DESKVR_SOURCE_DIR) / "worlds");  // its objects are named relative to it
         std::FILE* in = std::fopen("hand.fig", "r");
         ASSERT_NE(in, nullptr);
-        set_readseg_objlist(world_list);
-        set_readseg_seglist(hand_segs, HAND_SEGS);
-        hand_root = readseg(in, nullptr);
+        set_readseg_objlist(vs.views.world_list);
+        set_readseg_seglist(vs.glove.hand_segs, HAND_SEGS);
+        vs.glove.hand_root = readseg(in, nullptr);
         std::fclose(in);
         set_readseg_seglist(nullptr, 0);
         fs::current_path(old);
-        ASSERT_NE(hand_root, nullptr);
-        update_segment(hand_root);
-        for (int n = 1; n <= 10; ++n) ASSERT_NE(hand_segs[n], nullptr) << "joint " << n;
-        redraw = 0;
+        ASSERT_NE(vs.glove.hand_root, nullptr);
+        update_segment(vs.glove.hand_root);
+        for (int n = 1; n <= 10; ++n) ASSERT_NE(vs.glove.hand_segs[n], nullptr) << "joint " << n;
+        vs.frame.redraw = 0;
     }
     void TearDown() override
     {
-        while (OBJECT* o = first_in_objlist(world_list)) {
-            remove_from_objlist(world_list, o);
+        while (OBJECT* o = first_in_objlist(vs.views.world_list)) {
+            remove_from_objlist(vs.views.world_list, o);
             delete_obj(o);
         }
-        if (hand_root) delete_segment(hand_root, nullptr);
-        hand_root = nullptr;
-        std::fill(std::begin(hand_segs), std::end(hand_segs), nullptr);
-        del_objlist(world_list);
-        world_list = nullptr;
+        if (vs.glove.hand_root) delete_segment(vs.glove.hand_root, nullptr);
+        vs.glove.hand_root = nullptr;
+        std::fill(std::begin(vs.glove.hand_segs), std::end(vs.glove.hand_segs), nullptr);
+        del_objlist(vs.views.world_list);
+        vs.views.world_list = nullptr;
     }
 };
 
@@ -114,22 +116,22 @@ TEST_F(HandFigure, SamplesPoseTheWholeHand)
          {0, 0, 0, 0, -37, 0}, {0, 0, -77, 25, -90, 37}, 60, 75, 30},
     };
     for (const Case& c : cases) {
-        redraw = 0;
+        vs.frame.redraw = 0;
         pose_hand(&c.g);
-        EXPECT_EQ(redraw, 1) << c.what;
-        EXPECT_EQ(pose_of(hand_root), c.root) << c.what << ": " << show(pose_of(hand_root));
-        EXPECT_EQ(pose_of(hand_segs[1]), c.thumb1) << c.what << ": " << show(pose_of(hand_segs[1]));
-        EXPECT_EQ(pose_of(hand_segs[2]), c.thumb2) << c.what << ": " << show(pose_of(hand_segs[2]));
+        EXPECT_EQ(vs.frame.redraw, 1) << c.what;
+        EXPECT_EQ(pose_of(vs.glove.hand_root), c.root) << c.what << ": " << show(pose_of(vs.glove.hand_root));
+        EXPECT_EQ(pose_of(vs.glove.hand_segs[1]), c.thumb1) << c.what << ": " << show(pose_of(vs.glove.hand_segs[1]));
+        EXPECT_EQ(pose_of(vs.glove.hand_segs[2]), c.thumb2) << c.what << ": " << show(pose_of(vs.glove.hand_segs[2]));
         const int bends[11] = {0, 0, 0, c.index, c.index, c.middle, c.middle, c.ring, c.ring, c.ring, c.ring};
         for (int n = 3; n <= 10; ++n) {
-            const Pose p = pose_of(hand_segs[n]);
+            const Pose p = pose_of(vs.glove.hand_segs[n]);
             EXPECT_EQ(p.rx, bends[n]) << c.what << ", joint " << n;
             EXPECT_EQ(p.ry, 0) << c.what << ", joint " << n;
             EXPECT_EQ(p.rz, 0) << c.what << ", joint " << n;
         }
         // The tree was updated: the root's world matrix carries the new place.
-        EXPECT_EQ(hand_root->world_matrix[3][0], c.root.x) << c.what;
-        EXPECT_EQ(hand_root->world_matrix[3][2], c.root.z) << c.what;
+        EXPECT_EQ(vs.glove.hand_root->world_matrix[3][0], c.root.x) << c.what;
+        EXPECT_EQ(vs.glove.hand_root->world_matrix[3][2], c.root.z) << c.what;
     }
 }
 
@@ -139,10 +141,10 @@ TEST_F(HandFigure, BendingMovesTheFingertipTowardsThePalm)
     GLOVE_DATA g = sample(0, 0, 0, 1, 0x00);
     pose_hand(&g);
     MATRIX to_hand;
-    inverse_matrix(hand_root->world_matrix, to_hand);
+    inverse_matrix(vs.glove.hand_root->world_matrix, to_hand);
     auto tip_in_hand = [&](int joint) {
-        int32_t x = hand_segs[joint]->world_matrix[3][0], y = hand_segs[joint]->world_matrix[3][1],
-                z = hand_segs[joint]->world_matrix[3][2];
+        int32_t x = vs.glove.hand_segs[joint]->world_matrix[3][0], y = vs.glove.hand_segs[joint]->world_matrix[3][1],
+                z = vs.glove.hand_segs[joint]->world_matrix[3][2];
         matrix_point(to_hand, &x, &y, &z);
         return std::vector<int32_t>{x, y, z};
     };
@@ -157,19 +159,19 @@ TEST_F(HandFigure, BendingMovesTheFingertipTowardsThePalm)
 TEST_F(HandFigure, JointsTheFigureLacksAreSkipped)
 {
     SEGMENT* kept[HAND_SEGS];
-    std::copy(std::begin(hand_segs), std::end(hand_segs), kept);
-    for (int n : {2, 5, 9, 10}) hand_segs[n] = nullptr;
+    std::copy(std::begin(vs.glove.hand_segs), std::end(vs.glove.hand_segs), kept);
+    for (int n : {2, 5, 9, 10}) vs.glove.hand_segs[n] = nullptr;
     const GLOVE_DATA g = sample(2, 3, 4, 2, 0xFF);
     pose_hand(&g);
-    std::copy(std::begin(kept), std::end(kept), hand_segs);
-    EXPECT_EQ(redraw, 1);
-    EXPECT_EQ(pose_of(hand_root), (Pose{30, 45, -400, 80, 20, -30}));
-    EXPECT_EQ(pose_of(hand_segs[1]).ry, -65);
-    EXPECT_EQ(pose_of(hand_segs[2]), (Pose{0, 0, -77, 0, -90, 37})) << "not in the table: left as read";
-    EXPECT_EQ(pose_of(hand_segs[3]).rx, 75);
-    EXPECT_EQ(pose_of(hand_segs[5]).rx, 0);
-    EXPECT_EQ(pose_of(hand_segs[6]).rx, 75);
-    EXPECT_EQ(pose_of(hand_segs[9]).rx, 0);
+    std::copy(std::begin(kept), std::end(kept), vs.glove.hand_segs);
+    EXPECT_EQ(vs.frame.redraw, 1);
+    EXPECT_EQ(pose_of(vs.glove.hand_root), (Pose{30, 45, -400, 80, 20, -30}));
+    EXPECT_EQ(pose_of(vs.glove.hand_segs[1]).ry, -65);
+    EXPECT_EQ(pose_of(vs.glove.hand_segs[2]), (Pose{0, 0, -77, 0, -90, 37})) << "not in the table: left as read";
+    EXPECT_EQ(pose_of(vs.glove.hand_segs[3]).rx, 75);
+    EXPECT_EQ(pose_of(vs.glove.hand_segs[5]).rx, 0);
+    EXPECT_EQ(pose_of(vs.glove.hand_segs[6]).rx, 75);
+    EXPECT_EQ(pose_of(vs.glove.hand_segs[9]).rx, 0);
 }
 
 // A glove box on COM1 played by the test: it follows the box protocol and
@@ -242,7 +244,8 @@ Traffic traffic(const bytes& b)
     Traffic t;
     bool after_datamode = false;
     for (size_t i = 0; i < b.size();) {
-        if (i + datamode0.size() <= b.size() && std::equal(datamode0.begin(), datamode0.end(), b.begin() + static_cast<long>(i))) {
+        if (i + datamode0.size() <= b.size() &&
+            std::equal(datamode0.begin(), datamode0.end(), b.begin() + static_cast<long>(i))) {
             ++t.datamodes;
             after_datamode = true;
             i += datamode0.size();
@@ -269,24 +272,24 @@ protected:
     void SetUp() override
     {
         HandFigure::SetUp();
-        use_serbox = 1;
-        use_parallel_glove = 0;
-        glove_deglitch = 0;
+        vs.glove.use_serbox = 1;
+        vs.glove.use_parallel_glove = 0;
+        vs.glove.glove_deglitch = 0;
         box = std::make_unique<Box>();
         ASSERT_EQ(pg_auxinit(1, 19200, -1), 1);
         box->set({0, 0, 0, 1, 0x00, 0x00});
-        glove_sample = glove_last = GLOVE_DATA{};
+        vs.glove.glove_sample = vs.glove.glove_last = GLOVE_DATA{};
         pg_datamode(0);
         pg_request();
-        serbox_read(&glove_last);
-        ASSERT_EQ(glove_last.rot, 1);
-        redraw = 0;
+        serbox_read(&vs.glove.glove_last);
+        ASSERT_EQ(vs.glove.glove_last.rot, 1);
+        vs.frame.redraw = 0;
     }
     void TearDown() override
     {
         AuxExit();
         pc::com_port(0).connect(nullptr);
-        glove_deglitch = 1;
+        vs.glove.glove_deglitch = 1;
         HandFigure::TearDown();
     }
     // Bytes sent so far, once the transmitter has finished and the line has
@@ -312,9 +315,9 @@ protected:
     {
         int frames = 0;
         for (int i = 0; i < n; ++i) {
-            redraw = 0;
+            vs.frame.redraw = 0;
             glove_update();
-            frames += redraw;
+            frames += vs.frame.redraw;
         }
         return frames;
     }
@@ -327,9 +330,9 @@ TEST_F(GloveOnBox, EqualSamplesPoseAndRedrawOnceWithOneRequestOutstanding)
     // The answer on its way may still hold the start-up sample; then come
     // equal samples: one pose, one frame.
     EXPECT_EQ(passes(4), 1);
-    EXPECT_EQ(pose_of(hand_root), (Pose{15 * 18, 15 * -8, -100 * 3, 80, 20, -30}));
-    EXPECT_EQ(pose_of(hand_segs[3]).rx, 30);
-    EXPECT_EQ(glove_last.x, 18);
+    EXPECT_EQ(pose_of(vs.glove.hand_root), (Pose{15 * 18, 15 * -8, -100 * 3, 80, 20, -30}));
+    EXPECT_EQ(pose_of(vs.glove.hand_segs[3]).rx, 30);
+    EXPECT_EQ(vs.glove.glove_last.x, 18);
     // Start-up: data mode and a request, then one request per sample read.
     const bytes b = sent();
     ASSERT_GE(b.size(), 6u);
@@ -351,7 +354,7 @@ TEST_F(GloveOnBox, SamplesAreFilteredAndKeepTheFieldsTheBoxDoesNotSend)
     const Case cases[] = {{0, 8, -2, 2, 1}, {1, 0, -2, 2, 0}};
     box->set({10, -4, 3, 1, 0x20, 0x00});
     for (const Case& c : cases) {
-        glove_deglitch = static_cast<int16_t>(c.deglitch);
+        vs.glove.glove_deglitch = static_cast<int16_t>(c.deglitch);
         GLOVE_DATA g{};
         serbox_read(&g);  // the answer on its way
         g = GLOVE_DATA{};
@@ -373,13 +376,13 @@ TEST_F(GloveOnBox, ASampleMarkedInvalidIsIgnored)
 {
     box->set({8, 8, 4, 1, 0x00, 0x00});
     EXPECT_EQ(passes(2), 1);
-    ASSERT_EQ(pose_of(hand_root).x, 15 * 6);
-    const GLOVE_DATA before = glove_sample;
+    ASSERT_EQ(pose_of(vs.glove.hand_root).x, 15 * 6);
+    const GLOVE_DATA before = vs.glove.glove_sample;
     box->set({30, 30, 3, 0xFF, 0xFF, 0x00});
     EXPECT_EQ(passes(2), 0);  // the second reads roll 0xFF at the latest
-    EXPECT_EQ(glove_sample.x, before.x);
-    EXPECT_EQ(glove_sample.rot, before.rot);
-    EXPECT_EQ(pose_of(hand_root).x, 15 * 6);
+    EXPECT_EQ(vs.glove.glove_sample.x, before.x);
+    EXPECT_EQ(vs.glove.glove_sample.rot, before.rot);
+    EXPECT_EQ(pose_of(vs.glove.hand_root).x, 15 * 6);
     const Traffic t = traffic(sent());
     EXPECT_TRUE(t.ends_with_request) << "the next sample is still asked for";
     EXPECT_EQ(t.bare_requests, 5) << "the first read and four passes";
@@ -397,30 +400,30 @@ TEST_F(GloveOnBox, AGarbledAnswerIsReadAgainAfterResynchronising)
         {"a packet missing its last byte", Box::Answer::short_until_resync, {-12, 30, -6, 4, 0xC0, 0x00}},
     };
     for (const Case& c : cases) {
-        const GLOVE_DATA old = glove_last;
+        const GLOVE_DATA old = vs.glove.glove_last;
         box->set(c.then, c.garble);
         // The answer on its way may be a good one; the pass that meets the
         // garbled one re-synchronises and still brings the new sample.
         bool resynced = false;
         for (int pass = 0; pass < 2 && !resynced; ++pass) {
             const size_t from = sent().size();
-            redraw = 0;
+            vs.frame.redraw = 0;
             glove_update();
             const Traffic t = traffic(since(sent(), from));
             resynced = t.datamodes > 0;
             if (resynced) {
-                EXPECT_EQ(redraw, 1) << c.what;
+                EXPECT_EQ(vs.frame.redraw, 1) << c.what;
                 EXPECT_TRUE(t.ends_with_request) << c.what;
             } else {
-                EXPECT_EQ(glove_last.x, old.x) << c.what << ": a good answer on its way";
+                EXPECT_EQ(vs.glove.glove_last.x, old.x) << c.what << ": a good answer on its way";
             }
         }
         EXPECT_TRUE(resynced) << c.what;
-        EXPECT_EQ(glove_last.x, c.then.x + (c.then.x > 0 ? -2 : 2)) << c.what;
-        EXPECT_EQ(glove_last.rot, c.then.rot) << c.what;
+        EXPECT_EQ(vs.glove.glove_last.x, c.then.x + (c.then.x > 0 ? -2 : 2)) << c.what;
+        EXPECT_EQ(vs.glove.glove_last.rot, c.then.rot) << c.what;
         const int ring = c.then.fingers & 3;
-        EXPECT_EQ(pose_of(hand_segs[8]).rx, ring == 3 ? 75 : ring * 30) << c.what;
-        EXPECT_EQ(pose_of(hand_segs[1]).ry, c.then.fingers >> 6 == 3 ? -65 : -30) << c.what;
+        EXPECT_EQ(pose_of(vs.glove.hand_segs[8]).rx, ring == 3 ? 75 : ring * 30) << c.what;
+        EXPECT_EQ(pose_of(vs.glove.hand_segs[1]).ry, c.then.fingers >> 6 == 3 ? -65 : -30) << c.what;
     }
 }
 
@@ -428,9 +431,9 @@ TEST_F(GloveOnBox, AGarbledLineLeavesTheHandAndItFollowsAgainAfterwards)
 {
     box->set({8, 8, 4, 1, 0x00, 0x00});
     passes(2);
-    const Pose posed = pose_of(hand_root);
+    const Pose posed = pose_of(vs.glove.hand_root);
     ASSERT_EQ(posed.x, 15 * 6);
-    const GLOVE_DATA stored = glove_sample;
+    const GLOVE_DATA stored = vs.glove.glove_sample;
 
     box->set({-20, 20, 10, 5, 0xFF, 0x00}, Box::Answer::garbage);
     // The answer on its way may still be good (the same sample); from the
@@ -448,33 +451,33 @@ TEST_F(GloveOnBox, AGarbledLineLeavesTheHandAndItFollowsAgainAfterwards)
         }
     }
     EXPECT_TRUE(failed);
-    EXPECT_EQ(pose_of(hand_root), posed);
-    EXPECT_EQ(glove_sample.x, stored.x);
-    EXPECT_EQ(glove_sample.rot, stored.rot);
+    EXPECT_EQ(pose_of(vs.glove.hand_root), posed);
+    EXPECT_EQ(vs.glove.glove_sample.x, stored.x);
+    EXPECT_EQ(vs.glove.glove_sample.rot, stored.rot);
 
     // Good packets again: the next pass re-synchronises and the hand follows.
     box->set({-20, 20, 10, 5, 0xFF, 0x00});
     EXPECT_EQ(passes(1), 1);
-    EXPECT_EQ(pose_of(hand_root), (Pose{15 * -18, 15 * 18, -100 * 9, 80, 20, -120}));
-    EXPECT_EQ(pose_of(hand_segs[10]).rx, 75);
+    EXPECT_EQ(pose_of(vs.glove.hand_root), (Pose{15 * -18, 15 * 18, -100 * 9, 80, 20, -120}));
+    EXPECT_EQ(pose_of(vs.glove.hand_segs[10]).rx, 75);
 }
 
 TEST_F(GloveOnBox, WithoutAHandSamplesAreStillReadAndNothingElseHappens)
 {
-    SEGMENT* root = hand_root;
+    SEGMENT* root = vs.glove.hand_root;
     SEGMENT* kept[HAND_SEGS];
-    std::copy(std::begin(hand_segs), std::end(hand_segs), kept);
-    hand_root = nullptr;
-    std::fill(std::begin(hand_segs), std::end(hand_segs), nullptr);
+    std::copy(std::begin(vs.glove.hand_segs), std::end(vs.glove.hand_segs), kept);
+    vs.glove.hand_root = nullptr;
+    std::fill(std::begin(vs.glove.hand_segs), std::end(vs.glove.hand_segs), nullptr);
     box->set({40, 0, 0, 2, 0xAA, 0x00});
     const int frames = passes(3);
-    hand_root = root;
-    std::copy(std::begin(kept), std::end(kept), hand_segs);
+    vs.glove.hand_root = root;
+    std::copy(std::begin(kept), std::end(kept), vs.glove.hand_segs);
     EXPECT_EQ(frames, 0) << "no frame for a hand that is not there";
-    EXPECT_EQ(glove_sample.x, 38);
-    EXPECT_EQ(glove_last.x, 38) << "stored";
-    EXPECT_EQ(glove_last.fingers, static_cast<int8_t>(0xAA));
-    EXPECT_EQ(pose_of(hand_root).x, 0);
+    EXPECT_EQ(vs.glove.glove_sample.x, 38);
+    EXPECT_EQ(vs.glove.glove_last.x, 38) << "stored";
+    EXPECT_EQ(vs.glove.glove_last.fingers, static_cast<int8_t>(0xAA));
+    EXPECT_EQ(pose_of(vs.glove.hand_root).x, 0);
     EXPECT_EQ(traffic(sent()).bare_requests, 4) << "the first read and three passes";
 }
 

@@ -27,7 +27,7 @@ TEST(CenterLine, LeadingBlanksRoundedDown)
 TEST_F(Status, LinesOfTheStartUpViewCentredOnTheWidest)
 {
     // The frame of SetUp put the eye at the orbit: 0, 0, -7000.
-    disp_status(current_view);
+    disp_status(vs.views.current_view);
     // The widest line has 31 characters: content 248 pixels from x 32.
     const char* want[] = {
         "            STATUS",
@@ -48,11 +48,11 @@ TEST_F(Status, LinesOfTheStartUpViewCentredOnTheWidest)
 
 TEST_F(Status, AnglesShowInWholeDegreesTruncated)
 {
-    main_view.pan = -688128;  // -10.5 degrees
-    main_view.tilt = 0x00FFFF;
-    main_view.roll = -0x00FFFF;
-    main_view.zoom = 0x00028000;
-    disp_status(&main_view);
+    vs.views.main_view.pan = -688128;  // -10.5 degrees
+    vs.views.main_view.tilt = 0x00FFFF;
+    vs.views.main_view.roll = -0x00FFFF;
+    vs.views.main_view.zoom = 0x00028000;
+    disp_status(&vs.views.main_view);
     EXPECT_EQ(panel_line(3, 6, 33), "Pan = -10   Tilt = 0   Roll = 0");
     EXPECT_EQ(panel_line(4, 6, 33), "            Zoom = 2");
 }
@@ -60,16 +60,16 @@ TEST_F(Status, AnglesShowInWholeDegreesTruncated)
 TEST_F(Status, InfoCountsTheWholeWorldWithPluralsAboveOne)
 {
     keys(" ");
-    disp_info(world_list);
+    disp_info(vs.views.world_list);
     EXPECT_EQ(message(), "0 object, 0 vertices, 0 polygon");
     EXPECT_TRUE(keyboard().empty()) << "waits for a key";
     add_objects("tri 3 1\n0 0 0\n1 0 0\n0 1 0\n0x1F0A 3 0 1 2\n");
     keys(" ");
-    disp_info(world_list);
+    disp_info(vs.views.world_list);
     EXPECT_EQ(message(), "1 object, 3 vertices, 1 polygon");
     add_objects(cube_plg("c", 10, 0, 0, 0, 0x1F0A));
     keys(" ");
-    disp_info(world_list);
+    disp_info(vs.views.world_list);
     EXPECT_EQ(message(), "2 objects, 11 vertices, 7 polygons");
 }
 
@@ -92,7 +92,7 @@ TEST_F(Status, CaptureWritesTheShownPageAsPcx)
     add_objects(cube_plg("c", 300, 0, 0, 0, 0x1F0A));
     keys("shot.pcx<Enter>");
     EXPECT_EQ(save_pcx_file(), 0);
-    const std::vector<uint8_t> shown = page_pixels(display_page);
+    const std::vector<uint8_t> shown = page_pixels(vs.frame.display_page);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), text_color), 0) << "the prompt is not in the picture";
     std::FILE* f = std::fopen("shot.pcx", "rb");
     ASSERT_NE(f, nullptr);
@@ -112,10 +112,10 @@ TEST_F(Status, CaptureWritesTheShownPageAsPcx)
 
 TEST_F(Status, CaptureWithAnEmptyNameDrawsOneFrame)
 {
-    const int page = display_page;
+    const int page = vs.frame.display_page;
     keys("<Enter>");
     EXPECT_EQ(save_pcx_file(), 1);
-    EXPECT_EQ(display_page, (page + 1) % 3);
+    EXPECT_EQ(vs.frame.display_page, (page + 1) % 3);
     EXPECT_TRUE(files().empty());
 }
 

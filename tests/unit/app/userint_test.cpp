@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "demo/app/userint.h"
 #include "demo/devices/mouse.h"
 #include "demo/devices/sgint.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "render/vga_probe.h"
+#include "viewer_start.h"
 
 namespace {
+
+using namespace viewer;
 
 constexpr uint8_t background = 3, shadow = 0, panel = 4, text = 14;
 

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "demo/app/viewer.h"
+#include "demo/devices/sgsppt.h"
 #include "demo/world/plg.h"
 #include "demo/world/segio.h"
+#include "viewer_start.h"
 
 namespace {
+
+using namespace viewer;
 
 namespace fs = std::filesystem;
 
@@ -27,26 +30,27 @@ class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("viewer-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() /
+              ("viewer-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         old_dir = fs::current_path();
         fs::current_path(dir);  // file arguments are relative names
 
         setup_render();
-        default_stereo = {700, 240, 320, 55, 700, 10 << 16};
-        main_view = default_view;
-        current_view = &main_view;
-        compute_view_factors(current_view);
+        vs.sw.default_stereo = {700, 240, 320, 55, 700, 10 << 16};
+        vs.views.main_view = vs.views.default_view;
+        vs.views.current_view = &vs.views.main_view;
+        compute_view_factors(vs.views.current_view);
         compute_orbit_distance();
-        world_list = new_objlist();
-        move_unit = 10;
+        vs.views.world_list = new_objlist();
+        vs.orbit.move_unit = 10;
         default_depth_sort = 0x300;
-        use_parallel_glove = 0;
-        use_serbox = 1;
-        stereo_off = mirror = 1;
-        swap_eyes = 0;
+        vs.glove.use_parallel_glove = 0;
+        vs.glove.use_serbox = 1;
+        vs.sw.stereo_off = vs.sw.mirror = 1;
+        vs.sw.swap_eyes = 0;
         rs232_port_adr = 0x3FC;
         set_readseg_seglist(nullptr, 0);
     }
@@ -54,8 +58,8 @@ protected:
     {
         // The world goes: objects, then the trees that carried them.
         std::vector<SEGMENT*> roots;
-        while (OBJECT* o = first_in_objlist(world_list)) {
-            remove_from_objlist(world_list, o);
+        while (OBJECT* o = first_in_objlist(vs.views.world_list)) {
+            remove_from_objlist(vs.views.world_list, o);
             if (SEGMENT* s = static_cast<SEGMENT*>(get_object_owner(o))) {
                 SEGMENT* root = find_root_segment(s);
                 if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
@@ -63,8 +67,8 @@ protected:
             delete_obj(o);
         }
         for (SEGMENT* r : roots) delete_segment(r, nullptr);
-        del_objlist(world_list);
-        world_list = nullptr;
+        del_objlist(vs.views.world_list);
+        vs.views.world_list = nullptr;
         fs::current_path(old_dir);
         fs::remove_all(dir);
     }
@@ -83,7 +87,7 @@ protected:
     int objects()
     {
         int n = 0;
-        for (OBJECT* o = first_in_objlist(world_list); o; o = next_in_objlist(world_list, o)) ++n;
+        for (OBJECT* o = first_in_objlist(vs.views.world_list); o; o = next_in_objlist(vs.views.world_list, o)) ++n;
         return n;
     }
     fs::path dir, old_dir;
@@ -91,55 +95,60 @@ protected:
 
 TEST_F(CommandLine, ProgramNameLosesItsExtension)
 {
-    const struct { const char* word, *name; } cases[] = {
-        {"DEMO.EXE", "DEMO"}, {"./demo", "./demo"}, {"/opt/vr/demo.bin", "/opt/vr/demo"}, {"build.d/demo", "build.d/demo"},
+    const struct {
+        const char *word, *name;
+    } cases[] = {
+        {"DEMO.EXE", "DEMO"},
+        {"./demo", "./demo"},
+        {"/opt/vr/demo.bin", "/opt/vr/demo"},
+        {"build.d/demo", "build.d/demo"},
         {"demo", "demo"},
     };
     for (const auto& c : cases) {
         std::string word = c.word;
         set_progname(word.data());
-        EXPECT_STREQ(progname, c.name) << c.word;
+        EXPECT_STREQ(vs.sw.progname, c.name) << c.word;
     }
 }
 
 TEST_F(CommandLine, WorldScaleSetsTheOrbitDistance)
 {
-    EXPECT_EQ(orbit_distance, 7000);
+    EXPECT_EQ(vs.orbit.orbit_distance, 7000);
     EXPECT_EQ(args({"-s", "2.5"}), "");
-    EXPECT_EQ(default_stereo.world_scale, 163840);
-    EXPECT_EQ(orbit_distance, 1750);
+    EXPECT_EQ(vs.sw.default_stereo.world_scale, 163840);
+    EXPECT_EQ(vs.orbit.orbit_distance, 1750);
 }
 
 TEST_F(CommandLine, OnlyTheSecondCharacterCountsAnyCase)
 {
     for (const char* word : {"-m", "/Mirror", "-M", "/mx"}) {
-        main_view = default_view;
-        compute_view_factors(current_view);
-        default_stereo = {700, 240, 320, 55, 700, 10 << 16};
+        vs.views.main_view = vs.views.default_view;
+        compute_view_factors(vs.views.current_view);
+        vs.sw.default_stereo = {700, 240, 320, 55, 700, 10 << 16};
         EXPECT_EQ(args({word}), "") << word;
-        EXPECT_EQ(current_view->right, 159) << word;
-        EXPECT_EQ(current_view->half_width, 79) << word;
-        EXPECT_EQ(default_stereo.screen_distance, 200) << word;
-        EXPECT_EQ(default_stereo.screen_width, 120) << word;
-        EXPECT_EQ(default_stereo.screen_pixels, 160) << word;
-        EXPECT_EQ(default_stereo.convergence, 700) << word;
+        EXPECT_EQ(vs.views.current_view->right, 159) << word;
+        EXPECT_EQ(vs.views.current_view->half_width, 79) << word;
+        EXPECT_EQ(vs.sw.default_stereo.screen_distance, 200) << word;
+        EXPECT_EQ(vs.sw.default_stereo.screen_width, 120) << word;
+        EXPECT_EQ(vs.sw.default_stereo.screen_pixels, 160) << word;
+        EXPECT_EQ(vs.sw.default_stereo.convergence, 700) << word;
     }
-    EXPECT_EQ(default_view.right, 319);  // the built-in view stays
+    EXPECT_EQ(vs.views.default_view.right, 319);  // the built-in view stays
 }
 
 TEST_F(CommandLine, FlagSwitches)
 {
     EXPECT_EQ(args({"-g", "/i", "-R", "-2", "-a"}), "");
-    EXPECT_EQ(use_parallel_glove, 1);
-    EXPECT_EQ(use_serbox, 1);
-    EXPECT_EQ(swap_eyes, 1);
+    EXPECT_EQ(vs.glove.use_parallel_glove, 1);
+    EXPECT_EQ(vs.glove.use_serbox, 1);
+    EXPECT_EQ(vs.sw.swap_eyes, 1);
     EXPECT_EQ(rs232_port_adr, 0x2FC);
     EXPECT_EQ(default_depth_sort, 2);
     args({"-1", "-P", "-o"});
     EXPECT_EQ(rs232_port_adr, 0x3FC);
     EXPECT_EQ(default_depth_sort, 0);
-    EXPECT_EQ(stereo_off, 1);
-    EXPECT_EQ(mirror, 1);
+    EXPECT_EQ(vs.sw.stereo_off, 1);
+    EXPECT_EQ(vs.sw.mirror, 1);
 }
 
 TEST_F(CommandLine, StereoSwitchChoosesGlassesOrTheMirrorViewer)
@@ -157,29 +166,29 @@ TEST_F(CommandLine, StereoSwitchChoosesGlassesOrTheMirrorViewer)
         {{"-m"}, 1, 1},             // the mirror switch alone stays mono
     };
     for (const auto& c : cases) {
-        stereo_off = mirror = 1;
+        vs.sw.stereo_off = vs.sw.mirror = 1;
         EXPECT_EQ(args(c.words), "") << c.words[0];
-        EXPECT_EQ(stereo_off, c.stereo_off) << c.words[0] << " " << c.words.size();
-        EXPECT_EQ(mirror, c.mirror) << c.words[0] << " " << c.words.size();
+        EXPECT_EQ(vs.sw.stereo_off, c.stereo_off) << c.words[0] << " " << c.words.size();
+        EXPECT_EQ(vs.sw.mirror, c.mirror) << c.words[0] << " " << c.words.size();
     }
 }
 
 TEST_F(CommandLine, ValueSwitchesTakeTheNextWord)
 {
     EXPECT_EQ(args({"-c", "500", "-E", "62"}), "");  // the values are not file names
-    EXPECT_EQ(default_stereo.screen_distance, 500);
-    EXPECT_EQ(default_stereo.eye_spacing, 62);
-    EXPECT_EQ(orbit_distance, 7000);
+    EXPECT_EQ(vs.sw.default_stereo.screen_distance, 500);
+    EXPECT_EQ(vs.sw.default_stereo.eye_spacing, 62);
+    EXPECT_EQ(vs.orbit.orbit_distance, 7000);
 }
 
 TEST_F(CommandLine, UnknownAndDanglingSwitchesAreIgnored)
 {
-    const STEREO before = default_stereo;
+    const STEREO before = vs.sw.default_stereo;
     EXPECT_EQ(args({"-x", "-", "-c"}), "Switch '-x' ignored: no such switch\nSwitch '-' ignored: no such switch\n"
                                        "Switch '-c' ignored: it needs a value\n");
-    EXPECT_EQ(default_stereo.screen_distance, before.screen_distance);
+    EXPECT_EQ(vs.sw.default_stereo.screen_distance, before.screen_distance);
     EXPECT_EQ(args({"-s"}), "Switch '-s' ignored: it needs a value\n");
-    EXPECT_EQ(default_stereo.world_scale, before.world_scale);
+    EXPECT_EQ(vs.sw.default_stereo.world_scale, before.world_scale);
     EXPECT_EQ(objects(), 0);
 }
 
@@ -202,9 +211,9 @@ TEST_F(CommandLine, AbsolutePathsAreFilesOtherSlashWordsSwitches)
         {(dir / "sub").string(), "Switch '" + (dir / "sub").string() + "' ignored: no such switch\n", 0},  // a folder
     };
     for (const auto& c : switches) {
-        use_parallel_glove = 0;
+        vs.glove.use_parallel_glove = 0;
         EXPECT_EQ(args({c.word}), c.err) << c.word;
-        EXPECT_EQ(use_parallel_glove, c.glove) << c.word;
+        EXPECT_EQ(vs.glove.use_parallel_glove, c.glove) << c.word;
     }
     EXPECT_EQ(objects(), 1);
 }
@@ -214,14 +223,14 @@ TEST_F(CommandLine, PlgFilesGiveEachObjectASegment)
     file("two.plg", flat_object("small", 40) + flat_object("large", 600));
     EXPECT_EQ(args({"two.plg"}), "");
     ASSERT_EQ(objects(), 2);
-    for (OBJECT* o = first_in_objlist(world_list); o; o = next_in_objlist(world_list, o)) {
+    for (OBJECT* o = first_in_objlist(vs.views.world_list); o; o = next_in_objlist(vs.views.world_list, o)) {
         SEGMENT* s = static_cast<SEGMENT*>(get_object_owner(o));
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(seg_getrep(s), o);
         EXPECT_EQ(parent_segment(s), nullptr);
         EXPECT_EQ(s->flags & SEG_NEEDS_UPDATE, 0);  // updated
     }
-    EXPECT_EQ(move_unit, 120);
+    EXPECT_EQ(vs.orbit.move_unit, 120);
 }
 
 TEST_F(CommandLine, SmallObjectsKeepTheMoveUnit)
@@ -229,7 +238,7 @@ TEST_F(CommandLine, SmallObjectsKeepTheMoveUnit)
     file("small.plg", flat_object("a", 40) + flat_object("b", 54));
     args({"small.plg"});
     EXPECT_EQ(objects(), 2);
-    EXPECT_EQ(move_unit, 10);
+    EXPECT_EQ(vs.orbit.move_unit, 10);
 }
 
 TEST_F(CommandLine, LoaderSettingsAreResetForPlgFiles)
@@ -239,7 +248,7 @@ TEST_F(CommandLine, LoaderSettingsAreResetForPlgFiles)
     file("one.plg", flat_object("a", 40));
     args({"one.plg"});
     ASSERT_EQ(objects(), 1);
-    EXPECT_EQ(first_in_objlist(world_list)->verts[1].x, 40);
+    EXPECT_EQ(first_in_objlist(vs.views.world_list)->verts[1].x, 40);
 }
 
 TEST_F(CommandLine, UpperCasePlgNameIsReadAsAFigure)
@@ -255,10 +264,10 @@ TEST_F(CommandLine, FigureFilesLoadTheirObjectsInPlace)
     file("arm.fig", "{ name = arm; pos = 1000,0,0; plgfile = box.plg; { name = hand; pos = 0,500,0; plgfile = box.plg; } }");
     EXPECT_EQ(args({"arm.fig"}), "");
     ASSERT_EQ(objects(), 2);
-    OBJECT* hand = first_in_objlist(world_list);  // loaded last, at the front
+    OBJECT* hand = first_in_objlist(vs.views.world_list);  // loaded last, at the front
     EXPECT_EQ(hand->verts[1].x, 1040);
     EXPECT_EQ(hand->verts[1].y, 500);
-    EXPECT_EQ(move_unit, 10);  // figures do not raise it
+    EXPECT_EQ(vs.orbit.move_unit, 10);  // figures do not raise it
 }
 
 TEST_F(CommandLine, MissingFilesAreReported)

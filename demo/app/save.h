@@ -1,0 +1,31 @@
+// The files the viewer reads and saves. Saving is without loss: a save
+// writes a new file beside the target and puts it in the target's place only
+// when all of it was written and closed (the run-time's safe save: links,
+// mode and owner of the target are kept).
+#pragma once
+
+#include <cstdio>
+
+#include "pc/savefile.h"
+
+namespace viewer {
+
+constexpr int SAVE_NAME_MAX = 80;
+struct SAVE_FILE {
+    std::FILE* file;
+    pc::SaveFile* save;
+};
+// Opens the new file for the target name (mode "w" or "wb"); null when it
+// cannot be created or the target cannot be replaced.
+std::FILE* save_open(SAVE_FILE* s, const char* name, const char* mode);
+// Closes the new file and puts it in the target's place; 0 (the target left
+// as it was) when `written` is 0 or anything could not be written.
+int save_close(SAVE_FILE* s, int written);
+// The panel text of a save that could not be written.
+extern const char* const save_failed_text;
+
+// Opens a file to read, as fopen does, but null as well for what opens and
+// cannot be read (a directory), so that it is reported like a missing file.
+std::FILE* open_for_reading(const char* name, const char* mode);
+
+}  // namespace viewer
