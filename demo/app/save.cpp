@@ -1,40 +1,54 @@
 #include "demo/app/save.h"
 
 #include <cstring>
+#include <string>
+
+#include "pc/readfile.h"
 
 namespace viewer {
+
+char open_failure[160] = "";
 
 std::FILE* save_open(SAVE_FILE* s, const char* name, const char* mode)
 {
     s->file = nullptr;
     s->save = nullptr;
+    s->why[0] = '\0';
     const size_t len = std::strlen(name);
-    if (len == 0 || len > SAVE_NAME_MAX) return nullptr;
-    s->save = pc::save_start(name, std::strchr(mode, 'b') != nullptr);
+    std::snprintf(s->name, sizeof s->name, "%s", name);
+    if (len == 0 || len > SAVE_NAME_MAX) {
+        std::snprintf(s->why, sizeof s->why, "the name is longer than %d characters", SAVE_NAME_MAX);
+        return nullptr;
+    }
+    std::string why;
+    s->save = pc::save_start(name, std::strchr(mode, 'b') != nullptr, &why);
     s->file = pc::save_stream(s->save);
+    std::snprintf(s->why, sizeof s->why, "%s", why.c_str());
     return s->file;
 }
 
 int save_close(SAVE_FILE* s, int written)
 {
-    const bool ok = pc::save_finish(s->save, written != 0);
+    std::string why;
+    const bool ok = pc::save_finish(s->save, written != 0, &why);
     s->save = nullptr;
     s->file = nullptr;
+    std::snprintf(s->why, sizeof s->why, "%s", why.empty() && !ok ? "the content could not be made" : why.c_str());
     return ok ? 1 : 0;
+}
+
+void save_report(const SAVE_FILE* s, const char* text)
+{
+    std::fprintf(stderr, "%s '%s': %s\n", text, s->name, s->why[0] ? s->why : "unknown reason");
 }
 
 const char* const save_failed_text = "Could not write file";
 
 std::FILE* open_for_reading(const char* name, const char* mode)
 {
-    std::FILE* f = std::fopen(name, mode);
-    if (!f) return nullptr;
-    const int c = std::fgetc(f);
-    if (c == EOF && std::ferror(f)) {
-        std::fclose(f);
-        return nullptr;
-    }
-    std::ungetc(c, f);
+    std::string why;
+    std::FILE* f = pc::open_read(name, std::strchr(mode, 'b') != nullptr, &why);
+    std::snprintf(open_failure, sizeof open_failure, "%s", why.c_str());
     return f;
 }
 

@@ -14,6 +14,8 @@ constexpr int SAVE_NAME_MAX = 80;
 struct SAVE_FILE {
     std::FILE* file;
     pc::SaveFile* save;
+    char name[SAVE_NAME_MAX + 1];
+    char why[160];  // the system's reason when the save failed
 };
 // Opens the new file for the target name (mode "w" or "wb"); null when it
 // cannot be created or the target cannot be replaced.
@@ -21,11 +23,16 @@ std::FILE* save_open(SAVE_FILE* s, const char* name, const char* mode);
 // Closes the new file and puts it in the target's place; 0 (the target left
 // as it was) when `written` is 0 or anything could not be written.
 int save_close(SAVE_FILE* s, int written);
+// Puts the panel's `text`, the file's name and the reason of the failure on
+// the error stream.
+void save_report(const SAVE_FILE* s, const char* text);
 // The panel text of a save that could not be written.
 extern const char* const save_failed_text;
 
-// Opens a file to read, as fopen does, but null as well for what opens and
-// cannot be read (a directory), so that it is reported like a missing file.
+// Opens a file to read the run-time's one way (regular files only, never
+// blocking, within a size limit); null, with the reason in open_failure,
+// for anything else.
 std::FILE* open_for_reading(const char* name, const char* mode);
+extern char open_failure[160];
 
 }  // namespace viewer

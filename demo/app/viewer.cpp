@@ -181,7 +181,7 @@ void load_file_argument(const char* name)
 {
     std::FILE* in = open_for_reading(name, "r");
     if (!in) {
-        std::fprintf(stderr, "Could not open '%s'\n", name);
+        std::fprintf(stderr, "Could not open '%s': %s\n", name, open_failure);
         return;
     }
     if (std::strstr(name, ".plg")) {
@@ -208,7 +208,7 @@ void load_hand()
 {
     std::FILE* in = open_for_reading(vs.glove.hand_file, "r");
     if (!in) {
-        std::fprintf(stderr, "Could not open '%s'\n", vs.glove.hand_file);
+        std::fprintf(stderr, "Could not open '%s': %s\n", vs.glove.hand_file, open_failure);
         return;
     }
     set_readseg_objlist(vs.views.world_list);

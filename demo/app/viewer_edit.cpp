@@ -217,6 +217,7 @@ void save_selected()
     }
     SAVE_FILE out;
     if (!save_open(&out, name, "w")) {
+        save_report(&out, "Could not create file");
         wait_message("Could not create file");
         return;
     }
@@ -233,6 +234,7 @@ void save_selected()
     const int written = save_close(&out, 1);
     refresh_display();
     if (!written) {
+        save_report(&out, save_failed_text);
         wait_message(save_failed_text);
         return;
     }
@@ -341,6 +343,7 @@ void save_figure(SEGMENT* figure)
     refresh_display();
     SAVE_FILE out;
     if (!save_open(&out, name, "w")) {
+        save_report(&out, "Could not create file");
         wait_message("Could not create file");
         return;
     }
@@ -356,7 +359,10 @@ void save_figure(SEGMENT* figure)
     date[std::strcspn(date, "\n")] = '\0';
     std::fprintf(out.file, "Comment = Saved from %s %s;\n", vs.sw.progname, date);
     writeseg(out.file, figure, 0);
-    if (!save_close(&out, 1)) wait_message(save_failed_text);
+    if (!save_close(&out, 1)) {
+        save_report(&out, save_failed_text);
+        wait_message(save_failed_text);
+    }
 }
 
 void figure_commands()

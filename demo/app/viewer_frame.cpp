@@ -2,7 +2,9 @@
 // the world, the mirrored pool and the page flip; the logo picture.
 #include "demo/app/viewer_frame.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "demo/app/save.h"
 #include "demo/app/viewer_state.h"
@@ -149,7 +151,12 @@ void refresh_display()
 int load_logo(const char* name)
 {
     std::FILE* f = open_for_reading(name, "rb");
-    if (!f) return 0;
+    if (!f) {
+        // The logo is optional: only one that is there and cannot be used is said.
+        if (std::strcmp(open_failure, std::strerror(ENOENT)) != 0)
+            std::fprintf(stderr, "Could not open '%s': %s\n", name, open_failure);
+        return 0;
+    }
     const int result = load_pcx(f, logo_page);
     std::fclose(f);
     return result == 0 ? 1 : 0;

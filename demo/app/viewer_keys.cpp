@@ -151,6 +151,7 @@ void load_plg_file()
     if (!name[0]) return;
     std::FILE* in = open_for_reading(name, "r");
     if (!in) {
+        std::fprintf(stderr, "Could not load file '%s': %s\n", name, open_failure);
         wait_message("Could not load file");
         return;
     }
@@ -169,12 +170,16 @@ void save_world()
     if (!name[0]) return;
     SAVE_FILE out;
     if (!save_open(&out, name, "w")) {
+        save_report(&out, "Could not open file");
         wait_message("Could not open file");
         return;
     }
     for (OBJECT* o = first_in_objlist(vs.views.world_list); o; o = next_in_objlist(vs.views.world_list, o))
         save_plg(o, out.file);
-    if (!save_close(&out, 1)) wait_message(save_failed_text);
+    if (!save_close(&out, 1)) {
+        save_report(&out, save_failed_text);
+        wait_message(save_failed_text);
+    }
 }
 
 void load_figure_file()
@@ -184,6 +189,7 @@ void load_figure_file()
     if (!name[0]) return;
     std::FILE* in = open_for_reading(name, "r");
     if (!in) {
+        std::fprintf(stderr, "Could not load figure file '%s': %s\n", name, open_failure);
         wait_message("Could not load figure file");
         return;
     }

@@ -102,6 +102,7 @@ int save_pcx_file()
     refresh_display();  // the prompt must not be in the picture
     SAVE_FILE out;
     if (!save_open(&out, name, "wb")) {
+        save_report(&out, "Could not open file");
         wait_message("Could not open file");
         return 3;
     }
@@ -109,6 +110,7 @@ int save_pcx_file()
     const int written = save_pcx(out.file, vs.frame.display_page);
     mouse_show(vs.frame.display_page);
     if (!save_close(&out, written == 0)) {
+        save_report(&out, save_failed_text);
         wait_message(save_failed_text);
         return 3;
     }

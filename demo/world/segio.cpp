@@ -5,8 +5,10 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "demo/world/plg.h"
+#include "pc/readfile.h"
 
 int16_t readseg_err = 0;
 
@@ -24,9 +26,14 @@ int colormap_count = 0;
 // does, so reading stops there (and an endless device cannot hold it).
 bool figure_broken = false;
 
+// Opens a colour map or part file; one that cannot be opened is named on
+// the error stream, with the reason when the run-time gives one.
 std::FILE* open_named(const char* name, const char* mode)
 {
-    return open_file ? open_file(name, mode) : std::fopen(name, mode);
+    std::string why;
+    std::FILE* f = open_file ? open_file(name, mode) : pc::open_read(name, false, &why);
+    if (!f) std::fprintf(stderr, "Could not open figure part '%s'%s%s\n", name, why.empty() ? "" : ": ", why.c_str());
+    return f;
 }
 
 bool starts_with_nocase(const char* s, const char* word)

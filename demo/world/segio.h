@@ -36,7 +36,8 @@ int writeseg(std::FILE* out, const SEGMENT* s, int level);
 void set_readseg_objlist(OBJLIST* list);
 // segnum statements store their segment in table[n] for 0 <= n < count.
 void set_readseg_seglist(SEGMENT** table, int count);
-// How plgfile statements open their files (null: std::fopen).
+// How plgfile statements open their files (null: the run-time's open for
+// reading).
 using SEGIO_OPEN_FN = std::FILE* (*)(const char* name, const char* mode);
 void set_readseg_opener(SEGIO_OPEN_FN open);
 

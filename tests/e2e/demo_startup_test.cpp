@@ -43,7 +43,7 @@ TEST(DemoStartup, QuitsWithQAndYAndPrintsTheClosingText)
     const e2e::RunResult r = run_demo({}, quit);
     EXPECT_EQ(r.status, 0) << r.err;
     // Without hand.fig in the folder the glove hand is reported missing.
-    EXPECT_EQ(r.err.rfind("Could not open 'hand.fig'\n", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("Could not open 'hand.fig': No such file or directory\n", 0), 0u) << r.err;
     e2e::expect_closing_text(r.err);
 }
 
@@ -77,7 +77,8 @@ TEST(DemoStartup, MissingFileIsReported)
 {
     const e2e::RunResult r = run_demo({"missing.plg", "-s", "2.5", "nofigure"}, quit, dir_with_hand("demo-missing"));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err.rfind("Could not open 'missing.plg'\nCould not open 'nofigure'\n", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("Could not open 'missing.plg': No such file or directory\n"
+                          "Could not open 'nofigure': No such file or directory\n", 0), 0u) << r.err;
     e2e::expect_closing_text(r.err);
 }
 

@@ -77,7 +77,8 @@ const std::vector<Row>& rows()
          [](const std::string& dir) { ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0); }, nullptr},
         {"glove-dev-zero", "demo/demo", {"cube.plg"}, quit, {{"DESKVR_GLOVE", "file:/dev/zero"}}, 0,
          "deskvr: DESKVR_GLOVE='file:/dev/zero': not a regular file; the glove is held still\n", nullptr, nullptr},
-        {"load-dev-zero", "demo/demo", {"cube.plg"}, "key l\ntype /dev/zero\nkey Enter\n" + quit, {}, 0, "",
+        {"load-dev-zero", "demo/demo", {"cube.plg"}, "key l\ntype /dev/zero\nkey Enter\nkey Space\n" + quit, {}, 0,
+         "Could not load file '/dev/zero': not a regular file\n",
          nullptr, nothing_beside({})},
         {"figure-dev-zero", "demo/demo", {"cube.plg"}, "key f\ntype /dev/zero\nkey Enter\nkey Space\n" + quit, {}, 0,
          "", nullptr, nothing_beside({})},
@@ -90,7 +91,7 @@ const std::vector<Row>& rows()
          },
          nullptr},
         {"figure-argument-dev-zero", "demo/demo", {"/dev/zero", "cube.plg"}, quit, {}, 0,
-         "Could not open '/dev/zero'\n", nullptr, nullptr},
+         "Switch '/dev/zero' ignored: no such switch\n", nullptr, nullptr},
         {"long-bad-script-line", "demo/demo", {"cube.plg"},
          "dance \x1b]0;title\x07\x1b[2J" + std::string(160000, 'x') + "\n" + quit, {}, 0, "", nullptr,
          [](const std::string&, const e2e::RunResult& r) {
@@ -100,7 +101,7 @@ const std::vector<Row>& rows()
              EXPECT_LT(r.err.size(), 2000u);
              EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
          }},
-        {"directory-as-world", "demo/demo", {"adir", "cube.plg"}, quit, {}, 0, "Could not open 'adir'\n",
+        {"directory-as-world", "demo/demo", {"adir", "cube.plg"}, quit, {}, 0, "Could not open 'adir': is a directory\n",
          [](const std::string& dir) { fs::create_directories(dir + "/adir"); }, nullptr},
         {"save-past-file-size-limit", "demo/demo", std::vector<std::string>(40, "cube.plg"),
          "key s\ntype out.plg\nkey Enter\nsnap failed.png\nkey Space\n" + quit, {}, 0, "",

@@ -272,7 +272,8 @@ TEST_F(CommandLine, FigureFilesLoadTheirObjectsInPlace)
 
 TEST_F(CommandLine, MissingFilesAreReported)
 {
-    EXPECT_EQ(args({"missing.plg", "missing.fig"}), "Could not open 'missing.plg'\nCould not open 'missing.fig'\n");
+    EXPECT_EQ(args({"missing.plg", "missing.fig"}), "Could not open 'missing.plg': No such file or directory\n"
+                                                "Could not open 'missing.fig': No such file or directory\n");
 }
 
 }  // namespace

@@ -2,17 +2,25 @@
 // content, links, mode and owner survive, and nothing is left beside it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "pc/readfile.h"
 #include "pc/savefile.h"
 
 namespace fs = std::filesystem;
@@ -187,6 +195,131 @@ TEST_F(Save, TheFileSizeLimitFailsTheSaveAndKeepsTheOldFile)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the save claimed success";
     EXPECT_EQ(read(path("big.plg")), "old\n");
     EXPECT_EQ(names(), std::set<std::string>{"big.plg"});
+}
+
+
+// Runs a save of `text` to `p` in a child process; its id.
+pid_t save_in_child(const std::string& p, const std::string& text)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        pc::SaveFile* s = pc::save_start(p.c_str(), true);
+        const bool ok = s && std::fwrite(text.data(), 1, text.size(), pc::save_stream(s)) == text.size() &&
+                        pc::save_finish(s, true);
+        _exit(ok ? 0 : 1);
+    }
+    return child;
+}
+
+// Waits until no save of `p` holds its lock any more (also the copy that
+// outlives a killed program).
+void wait_for_saves_of(const std::string& p)
+{
+    const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << p;
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    close(fd);
+}
+
+TEST_F(Save, TwoProgramsSavingOneHardLinkedFileEachSaveWhole)
+{
+    const std::string first(300000, 'a'), second(120000, 'b');
+    for (int round = 0; round < 12; ++round) {
+        write(path("a.plg"), "old\n");
+        fs::create_hard_link(dir / "a.plg", dir / "b.plg");
+        const pid_t one = save_in_child(path("a.plg"), first);
+        const pid_t two = save_in_child(path("b.plg"), second);
+        for (const pid_t child : {one, two}) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        const std::string end = read(path("a.plg"));
+        EXPECT_TRUE(end == first || end == second) << "round " << round << ": " << end.size() << " bytes";
+        EXPECT_EQ(read(path("b.plg")), end) << "round " << round;
+        EXPECT_EQ(names(), (std::set<std::string>{"a.plg", "b.plg"})) << "round " << round;
+        fs::remove(dir / "a.plg");
+        fs::remove(dir / "b.plg");
+    }
+}
+
+// A program killed at any moment of a hard-linked save leaves the target
+// with the old or the new content; where the new content is anywhere else,
+// the next load says where.
+TEST_F(Save, KilledDuringAHardLinkedSaveTheTargetIsOldOrNew)
+{
+    const std::string old_text(1 << 20, 'o');
+    std::string new_text(3 << 20, 'n');
+    new_text.back() = '\n';
+    write(path("t.plg"), old_text);
+    fs::create_hard_link(dir / "t.plg", dir / "u.plg");
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    const pid_t timed = save_in_child(path("t.plg"), new_text);
+    ASSERT_EQ(waitpid(timed, &status, 0), timed);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    ASSERT_EQ(read(path("t.plg")), new_text);
+
+    std::mt19937 pick(2024);
+    int old_seen = 0, new_seen = 0, told = 0;
+    for (int round = 0; round < 50; ++round) {
+        write(path("t.plg"), old_text);  // in place: both names keep seeing it
+        const pid_t child = save_in_child(path("t.plg"), new_text);
+        const long at = static_cast<long>(pick() % static_cast<unsigned>(took.count() * 12 / 10 + 1));
+        const timespec pause{at / 1000000, (at % 1000000) * 1000};
+        nanosleep(&pause, nullptr);
+        kill(child, SIGKILL);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        wait_for_saves_of(path("t.plg"));
+        const std::string end = read(path("t.plg"));
+        ASSERT_TRUE(end == old_text || end == new_text) << "round " << round << ": a mix of " << end.size() << " bytes";
+        ASSERT_EQ(read(path("u.plg")), end);
+        (end == new_text ? new_seen : old_seen)++;
+        for (const std::string& name : names()) {
+            if (name.find("~new~") == std::string::npos) continue;
+            EXPECT_EQ(read(path(name)), new_text) << name;
+            ::testing::internal::CaptureStderr();
+            std::FILE* f = pc::open_read(path("t.plg").c_str(), true);
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            if (f) std::fclose(f);
+            EXPECT_NE(said.find(name), std::string::npos) << said;
+            ++told;
+            fs::remove(dir / name);
+        }
+        // The next save clears what the killed one left unfinished.
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(save(path("t.plg"), "after\n"));
+        (void)::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(names(), (std::set<std::string>{"t.plg", "u.plg"})) << "round " << round;
+    }
+    std::printf("old %d, new %d, complete copies named %d of 50\n", old_seen, new_seen, told);
+}
+
+// What a reader must never wait for or take in without end.
+TEST_F(Save, OpenForReadingRefusesWhatIsNoRegularFile)
+{
+    ASSERT_EQ(mkfifo(path("fifo.plg").c_str(), 0600), 0);
+    for (const char* name : {"fifo.plg", "/dev/zero", "/dev/null"}) {
+        const std::string p = name[0] == '/' ? name : path(name);
+        std::string why;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(pc::open_read(p.c_str(), false, &why), nullptr) << p;
+        EXPECT_EQ(why, "not a regular file") << p;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << p;
+    }
+}
+
+// A file that grows while it is read ends at the limit.
+TEST_F(Save, ReadingEndsAtTheLimitWhenTheFileGrows)
+{
+    write(path("g.plg"), "abc");
+    std::FILE* f = pc::open_read(path("g.plg").c_str(), false, nullptr, 10);
+    ASSERT_NE(f, nullptr);
+    write(path("g.plg"), std::string(100, 'x'));
+    size_t n = 0;
+    while (std::fgetc(f) != EOF) ++n;
+    std::fclose(f);
+    EXPECT_EQ(n, 10u);
 }
 
 }  // namespace
