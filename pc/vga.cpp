@@ -368,7 +368,21 @@ Picture Vga::picture(bool next_frame) const
     return pic;
 }
 
-void Vga::picture_into(Picture* out, bool next_frame) const
+namespace {
+
+// The 8 pixels of a planar byte as one bit each, pixel k (from bit 7 - k) in
+// byte k of the word: four of these shifted by their plane give the pixels'
+// colour indices.
+constexpr std::array<uint64_t, 256> pixel_bits = [] {
+    std::array<uint64_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k) t[b] |= static_cast<uint64_t>((b >> (7 - k)) & 1) << (8 * k);
+    return t;
+}();
+
+}  // namespace
+
+void Vga::picture_into(Picture* out, bool next_frame, bool by_pixel) const
 {
     Picture& pic = *out;
     pic.palette = dac_;
@@ -379,10 +393,7 @@ void Vga::picture_into(Picture* out, bool next_frame) const
         return;
     }
 
-    std::array<uint8_t, 32> crtc;
-    {
-        crtc = crtc_;
-    }
+    const std::array<uint8_t, 32>& crtc = crtc_;
     const uint16_t start = next_frame ? static_cast<uint16_t>((crtc[0x0C] << 8) | crtc[0x0D]) : shown_start();
     const int char_clocks = crtc[0x01] + 1;
     const int lines = (crtc[0x12] | ((crtc[0x07] & 0x02) << 7) | ((crtc[0x07] & 0x40) << 3)) + 1;
@@ -396,28 +407,48 @@ void Vga::picture_into(Picture* out, bool next_frame) const
     pic.height = std::clamp(lines / scan, 1, 1024);
     pic.pixels.resize(static_cast<size_t>(pic.width) * pic.height);  // every pixel is written below
 
+    // The DAC index of each 16-colour index, through the colour plane
+    // enable, the palette registers and the colour select.
+    auto to_dac = [this](int index) {
+        const uint8_t pal = attr_[index & attr_[0x12] & 0x0F];
+        const uint8_t dac_index = (attr_[0x10] & 0x80)
+                                      ? static_cast<uint8_t>((pal & 0x0F) | ((attr_[0x14] & 0x0F) << 4))
+                                      : static_cast<uint8_t>((pal & 0x3F) | ((attr_[0x14] & 0x0C) << 4));
+        return static_cast<uint8_t>(dac_index & pel_mask_);
+    };
+    std::array<uint8_t, 16> colour{};
+    for (int i = 0; i < 16; ++i) colour[i] = to_dac(i);
+    // Whole bytes of video memory at a time: 4 pixels (one per plane) or 8
+    // (one bit of each plane), unless asked for a pixel at a time.
+    const int group = colour256 ? 4 : 8;
+    const int groups = by_pixel ? 0 : pic.width / group;
     for (int y = 0; y < pic.height; ++y) {
         uint8_t* row = &pic.pixels[static_cast<size_t>(y) * pic.width];
         const uint32_t row_address = static_cast<uint32_t>(start) + static_cast<uint32_t>(y * stride);
-        if (colour256) {
-            for (int x = 0; x < pic.width; ++x) {
+        for (int g = 0; g < groups; ++g) {
+            const uint32_t w = mem_[static_cast<uint16_t>((row_address + static_cast<uint32_t>(g)) * unit)];
+            uint8_t* const px = row + g * group;
+            if (colour256) {
+                for (int p = 0; p < 4; ++p) px[p] = byte_of(w, p) & pel_mask_;
+                continue;
+            }
+            const uint64_t index = pixel_bits[w & 0xFF] | pixel_bits[(w >> 8) & 0xFF] << 1 |
+                                   pixel_bits[(w >> 16) & 0xFF] << 2 | pixel_bits[w >> 24] << 3;
+            for (int k = 0; k < 8; ++k) px[k] = colour[(index >> (8 * k)) & 0x0F];
+        }
+        // A pixel at a time from where the whole groups end.
+        for (int x = groups * group; x < pic.width; ++x) {
+            if (colour256) {
                 const uint16_t a = static_cast<uint16_t>((row_address + x / 4) * unit);
                 row[x] = byte_of(mem_[a], x) & pel_mask_;
+                continue;
             }
-        } else {
-            for (int x = 0; x < pic.width; ++x) {
-                const uint16_t a = static_cast<uint16_t>((row_address + x / 8) * unit);
-                const int bit = 7 - (x & 7);
-                int index = 0;
-                const uint32_t w = mem_[a];
-                for (int p = 0; p < 4; ++p) index |= ((byte_of(w, p) >> bit) & 1) << p;
-                index &= attr_[0x12] & 0x0F;
-                const uint8_t pal = attr_[index];
-                uint8_t dac_index = (attr_[0x10] & 0x80)
-                                        ? static_cast<uint8_t>((pal & 0x0F) | ((attr_[0x14] & 0x0F) << 4))
-                                        : static_cast<uint8_t>((pal & 0x3F) | ((attr_[0x14] & 0x0C) << 4));
-                row[x] = dac_index & pel_mask_;
-            }
+            const uint16_t a = static_cast<uint16_t>((row_address + x / 8) * unit);
+            const int bit = 7 - (x & 7);
+            int index = 0;
+            const uint32_t w = mem_[a];
+            for (int p = 0; p < 4; ++p) index |= ((byte_of(w, p) >> bit) & 1) << p;
+            row[x] = to_dac(index);
         }
     }
 }

@@ -156,7 +156,10 @@ public:
     // display start as programmed), which is what snapshots take.
     Picture picture(bool next_frame = false) const;
     // The same into a picture kept by the caller, whose buffer is reused.
-    void picture_into(Picture* out, bool next_frame = false) const;
+    // Video memory is decoded a byte at a time (4 or 8 pixels), or with
+    // by_pixel a pixel at a time, the plain reading of the registers that
+    // the byte decoder is checked against.
+    void picture_into(Picture* out, bool next_frame = false, bool by_pixel = false) const;
 
     // Grows after every write that may change what the monitor shows (video
     // memory, the DAC, the display registers, a mode set), so that a window

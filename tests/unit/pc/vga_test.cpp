@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <vector>
 #include <thread>
 
@@ -489,6 +490,83 @@ TEST(Vga, ChangeCountMovesAfterWritesAndOnlyThen)
         EXPECT_GT(after, before) << c.what;
         EXPECT_EQ(vga().changes(), after) << c.what << ": a look after it";
     }
+}
+
+// Every plane byte from a seeded sequence, written plane by plane.
+void random_planes(uint32_t seed)
+{
+    pc::out16(0x3C4, 0x0604);  // no chain-4 while writing: every offset of every plane
+    for (int p = 0; p < 4; ++p) {
+        pc::out16(0x3C4, static_cast<uint16_t>((0x100 << p) | 0x02));
+        for (uint32_t o = 0; o < 65536; ++o) {
+            seed = seed * 1103515245u + 12345u;
+            pc::vram_write(static_cast<uint16_t>(o), static_cast<uint8_t>(seed >> 24));
+        }
+    }
+}
+
+void attribute(uint8_t index, uint8_t value)
+{
+    pc::in8(0x3DA);  // the next write to 3C0h is an index
+    pc::out8(0x3C0, index);
+    pc::out8(0x3C0, value);
+}
+
+// The picture decoded a byte at a time is the one decoded a pixel at a time,
+// in the layouts and the register settings that change how bytes become
+// pixels: chained, unchained and 16-colour planar memory, the display start,
+// another line width, the pel mask, the colour plane enable, the palette
+// registers and the colour select.
+TEST(Vga, PicturesDecodedByTheByteAreThoseDecodedByThePixel)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        std::function<void()> registers;
+    };
+    const Case cases[] = {
+        {"chained 256 colours", 0x13, [] {}},
+        {"unchained 256 colours at a display start", 0x13, [] {
+             pc::out16(0x3D4, 0x0014);
+             pc::out16(0x3D4, 0xE317);
+             set_start(0x1234);
+         }},
+        {"256 colours through a pel mask", 0x13, [] { pc::out8(0x3C6, 0x3C); }},
+        {"16 colours", 0x10, [] {}},
+        {"16 colours at an odd display start", 0x10, [] { set_start(0x7FFF); }},
+        {"16 colours, two planes enabled", 0x10, [] { attribute(0x12, 0x05); }},
+        {"16 colours, palette and colour select", 0x10, [] {
+             for (uint8_t i = 0; i < 16; ++i) attribute(i, static_cast<uint8_t>(0x3F - 3 * i));
+             attribute(0x14, 0x0B);
+         }},
+        {"16 colours, colour select of bits 4 and 5", 0x10, [] {
+             attribute(0x10, 0x81);
+             attribute(0x14, 0x0E);
+             pc::out8(0x3C6, 0xF7);
+         }},
+        {"16 colours, 41 character clocks", 0x10, [] {
+             pc::out16(0x3D4, 0x0011);  // CRTC registers 0-7 writable
+             pc::out16(0x3D4, 0x2801);
+         }},
+    };
+    uint32_t seed = 1;
+    for (const Case& c : cases) {
+        pc::bios_set_mode(c.mode);
+        pc::out8(0x3C6, 0xFF);
+        random_planes(seed++);
+        c.registers();
+        for (const bool next_frame : {false, true}) {
+            pc::Picture bytes, pixels;
+            vga().picture_into(&bytes, next_frame);
+            vga().picture_into(&pixels, next_frame, true);
+            ASSERT_TRUE(pixels.graphics) << c.name;
+            EXPECT_EQ(bytes.width, pixels.width) << c.name;
+            EXPECT_EQ(bytes.height, pixels.height) << c.name;
+            EXPECT_TRUE(bytes.pixels == pixels.pixels) << c.name << (next_frame ? ", next frame" : "");
+        }
+    }
+    pc::out8(0x3C6, 0xFF);
+    pc::bios_set_mode(0x13);
 }
 
 TEST(Vga, UnknownPortsReadFFAndIgnoreWrites)
