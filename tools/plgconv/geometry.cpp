@@ -260,15 +260,44 @@ long split_undrawable(Part& part)
 long fix_winding(Part& part)
 {
     const size_t nf = part.faces.size();
-    // Undirected edges and the faces along them, with the direction each takes.
-    std::unordered_map<uint64_t, std::vector<std::pair<int, bool>>> edges;
+    // Every side of every face (faces of fewer than 3 points have none), in
+    // face order from first_side[f], sorted by the undirected edge it runs
+    // along: the sides along one edge stand together, in face order.
+    std::vector<int> first_side(nf + 1, 0);
+    for (size_t fi = 0; fi < nf; ++fi) {
+        const size_t n = part.faces[fi].idx.size();
+        first_side[fi + 1] = first_side[fi] + (n < 3 ? 0 : static_cast<int>(n));
+    }
+    struct Side {
+        uint64_t edge;
+        int side;
+    };
+    std::vector<Side> by_edge(static_cast<size_t>(first_side[nf]));
+    std::vector<int> face_of(by_edge.size());
+    std::vector<char> upward(by_edge.size());
     for (size_t fi = 0; fi < nf; ++fi) {
         const auto& idx = part.faces[fi].idx;
-        if (idx.size() < 3) continue;
-        for (size_t k = 0; k < idx.size(); ++k) {
+        for (int s = first_side[fi]; s < first_side[fi + 1]; ++s) {
+            const size_t k = static_cast<size_t>(s - first_side[fi]);
             const int a = idx[k], b = idx[(k + 1) % idx.size()];
-            edges[edge_key(std::min(a, b), std::max(a, b))].push_back({static_cast<int>(fi), a < b});
+            by_edge[static_cast<size_t>(s)] = {edge_key(std::min(a, b), std::max(a, b)), s};
+            face_of[static_cast<size_t>(s)] = static_cast<int>(fi);
+            upward[static_cast<size_t>(s)] = a < b;
         }
+    }
+    std::sort(by_edge.begin(), by_edge.end(),
+              [](const Side& x, const Side& y) { return x.edge != y.edge ? x.edge < y.edge : x.side < y.side; });
+    // For each side, the sides along its edge: where they start in by_edge
+    // and how many there are.
+    std::vector<int> along_at(by_edge.size()), along_count(by_edge.size());
+    for (size_t i = 0; i < by_edge.size();) {
+        size_t j = i;
+        while (j < by_edge.size() && by_edge[j].edge == by_edge[i].edge) ++j;
+        for (size_t k = i; k < j; ++k) {
+            along_at[static_cast<size_t>(by_edge[k].side)] = static_cast<int>(i);
+            along_count[static_cast<size_t>(by_edge[k].side)] = static_cast<int>(j - i);
+        }
+        i = j;
     }
     std::vector<int> turned(nf, 0);  // 0 unvisited, 1 kept, -1 turned
     long flips = 0;
@@ -284,12 +313,17 @@ long fix_winding(Part& part)
             queue.pop_back();
             component.push_back(f);
             const auto& idx = part.faces[f].idx;
-            for (size_t k = 0; k < idx.size(); ++k) {
+            for (int s = first_side[f]; s < first_side[f + 1]; ++s) {
+                const size_t k = static_cast<size_t>(s - first_side[f]);
                 const int a = idx[k], b = idx[(k + 1) % idx.size()];
-                const auto& along = edges[edge_key(std::min(a, b), std::max(a, b))];
-                if (along.size() == 1) border += length(part.verts[b] - part.verts[a]);
-                if (along.size() != 2) continue;  // open or shared by more than two faces
-                const auto& [g, g_up] = along[0].first == f ? along[1] : along[0];
+                const int count = along_count[static_cast<size_t>(s)];
+                if (count == 1) border += length(part.verts[b] - part.verts[a]);
+                if (count != 2) continue;  // open or shared by more than two faces
+                const int at = along_at[static_cast<size_t>(s)];
+                const auto first = static_cast<size_t>(by_edge[static_cast<size_t>(at)].side);
+                const auto other = face_of[first] == f ? static_cast<size_t>(by_edge[static_cast<size_t>(at) + 1].side) : first;
+                const int g = face_of[other];
+                const bool g_up = upward[other];
                 if (turned[g]) continue;
                 // Neighbours run along a shared edge in opposite directions.
                 const bool f_up = (a < b) == (turned[f] == 1);
