@@ -99,19 +99,19 @@ void tidy(Part& p, Report* r)
 }
 
 // Brings a part within `target` faces and the reader's vertex limit,
-// simplifying harder while it does not fit. False when it cannot be done.
+// simplifying harder while it does not fit; coplanar neighbours are merged
+// in what fits, not in a mesh about to be simplified. False when it cannot
+// be done.
 bool fit(Part& part, long target, bool merge, Report* r, std::string* method)
 {
     auto fits = [&](const Part& p) {
         return static_cast<long>(p.faces.size()) <= target && static_cast<long>(p.verts.size()) <= MAX_OBJ_COUNT;
     };
-    Part work = part;
-    const long merged = merge ? merge_coplanar(work) : 0;
-    if (fits(work)) {
-        r->merged += merged;
-        part = std::move(work);
+    if (fits(part)) {
+        if (merge) r->merged += merge_coplanar(part);
         return true;
     }
+    Part work;
     long t = target;
     for (int attempt = 0; attempt < 12; ++attempt) {
         work = part;
@@ -190,6 +190,8 @@ bool convert(const Options& o, Report* r, std::vector<std::string>* written, std
             return false;
         }
         std::string method = "none";
+        // Parts the reader's limits made smaller, and what they had.
+        std::vector<std::pair<const Part*, std::string>> limited;
         for (Part& p : model.parts) {
             if (p.faces.empty()) continue;
             const long share = budget > 0
@@ -197,12 +199,11 @@ bool convert(const Options& o, Report* r, std::vector<std::string>* written, std
                                                  static_cast<double>(total)))
                 : static_cast<long>(p.faces.size());
             const long target = std::min<long>(share, MAX_OBJ_COUNT);
-            if (static_cast<long>(p.faces.size()) > MAX_OBJ_COUNT)
-                r->notes.push_back("part " + p.name + " has " + std::to_string(p.faces.size()) +
-                                   " polygons; the reader takes at most " + std::to_string(MAX_OBJ_COUNT));
-            if (static_cast<long>(p.verts.size()) > MAX_OBJ_COUNT)
-                r->notes.push_back("part " + p.name + " has " + std::to_string(p.verts.size()) +
-                                   " vertices; the reader takes at most " + std::to_string(MAX_OBJ_COUNT));
+            // The reader's limits are told where they, not the budget, made
+            // the part smaller.
+            const long faces_in = static_cast<long>(p.faces.size()), verts_in = static_cast<long>(p.verts.size());
+            const bool over_faces = faces_in > MAX_OBJ_COUNT && share > MAX_OBJ_COUNT;
+            const bool over_verts = verts_in > MAX_OBJ_COUNT && faces_in <= share;
             std::string m = "none";
             if (!fit(p, target, o.merge, r, &m)) {
                 *error = o.output + ": part " + p.name + " cannot be brought within " + std::to_string(target) +
@@ -210,11 +211,17 @@ bool convert(const Options& o, Report* r, std::vector<std::string>* written, std
                 return false;
             }
             if (m != "none") method = m;
+            if (over_faces || over_verts)
+                limited.push_back({&p, over_faces ? std::to_string(faces_in) + " polygons" : std::to_string(verts_in) + " vertices"});
         }
         for (Part& p : model.parts) {
             round_vertices(p);
             tidy(p, r);
         }
+        for (const auto& [p, had] : limited)
+            r->notes.push_back("part " + p->name + " had " + had + " and the reader takes at most " +
+                               std::to_string(MAX_OBJ_COUNT) + ": simplified to " + std::to_string(p->faces.size()) +
+                               " polygons on " + std::to_string(p->verts.size()) + " vertices");
         const long after = face_count(model);
         if (method != "none") {
             r->simplified_from = before;

@@ -182,10 +182,12 @@ TEST(Limits, AModelAboveTheReadersLimitsComesOutWithinThem)
 {
     const std::string dir = fresh_dir();
     write(dir + "/grid.obj", grid_obj(200));  // 40000 quads on 40401 vertices
+    // The reader's limit is noted where it, not the budget, decided.
     struct Case {
         long budget;
         long at_most, at_least;
-    } cases[] = {{0, MAX_OBJ_COUNT, 20000}, {500, 500, 250}};
+        bool noted;
+    } cases[] = {{0, MAX_OBJ_COUNT, 20000, true}, {500, 500, 250, false}};
     for (const Case& k : cases) {
         plgconv::Options o;
         o.size = 4000;
@@ -202,9 +204,12 @@ TEST(Limits, AModelAboveTheReadersLimitsComesOutWithinThem)
         EXPECT_LE(objs.list[0]->nverts, MAX_OBJ_COUNT);
         EXPECT_GE(report.simplified_from, 40000);  // quads bent out of their planes are split first
         EXPECT_EQ(report.simplified_to, objs.list[0]->npolys);
-        const bool noted = std::any_of(report.notes.begin(), report.notes.end(),
-                                       [](const std::string& n) { return n.find("at most 32767") != std::string::npos; });
-        EXPECT_TRUE(noted);
+        const bool noted = std::any_of(report.notes.begin(), report.notes.end(), [&](const std::string& n) {
+            return n.find("the reader takes at most 32767: simplified to " + std::to_string(objs.list[0]->npolys) +
+                          " polygons") != std::string::npos;
+        });
+        EXPECT_EQ(noted, k.noted) << "budget " << k.budget;
+        for (const std::string& n : report.notes) EXPECT_EQ(n.find(" has "), std::string::npos) << n;
     }
 }
 
