@@ -99,6 +99,18 @@ struct Wire {
 void reframe(const uint8_t* data, size_t n, const LineSettings& from, const LineSettings& to,
              std::vector<uint8_t>* out)
 {
+    // The rate and the frame format (data bits, stop bits, parity) agree.
+    if (from.effective_divisor() == to.effective_divisor() && (from.lcr & 0x3F) == (to.lcr & 0x3F)) {
+        const auto mask = static_cast<uint8_t>((1u << from.data_bits()) - 1);
+        for (size_t i = 0; i < n; ++i) out->push_back(data[i] & mask);
+        return;
+    }
+    reframe_bits(data, n, from, to, out);
+}
+
+void reframe_bits(const uint8_t* data, size_t n, const LineSettings& from, const LineSettings& to,
+                  std::vector<uint8_t>* out)
+{
     if (!n) return;
     const Wire w{data,
                  n,

@@ -68,8 +68,12 @@ std::array<uint8_t, 7> box_packet(const GloveSample& g);
 // Bytes sent back to back in format `from`, as a receiver set to `to` reads
 // them off the wire (start bit found on the receiver's 16x clock, each bit
 // sampled in its middle): the same bytes when both agree, others or fewer
-// when they do not. Appends to `out`.
+// when they do not. Appends to `out`. Where both ends have the same rate
+// and frame the bytes are passed on as they are, less the bits the frame
+// does not carry; reframe_bits simulates the wire bit by bit in any case.
 void reframe(const uint8_t* data, size_t n, const LineSettings& from, const LineSettings& to,
              std::vector<uint8_t>* out);
+void reframe_bits(const uint8_t* data, size_t n, const LineSettings& from, const LineSettings& to,
+                  std::vector<uint8_t>* out);
 
 }  // namespace pc

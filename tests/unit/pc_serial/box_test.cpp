@@ -81,16 +81,28 @@ pc::LineSettings line(uint16_t divisor, uint8_t lcr)
     return s;
 }
 
+// Both ends agreeing pass every byte, on the byte path and on the wire
+// simulated bit by bit alike: every frame format (data bits, stop bits,
+// parity, its kind) at several rates, and ends that differ only in the
+// modem lines or the break bit.
 TEST(Reframe, BothEndsAgreeingPassEveryByte)
 {
     std::vector<uint8_t> all;
     for (int i = 0; i < 256; ++i) all.push_back(static_cast<uint8_t>(i));
-    for (const auto& s : {line(6, 0x03), line(1, 0x03), line(1047, 0x03), line(12, 0x1B), line(12, 0x0F)}) {
-        std::vector<uint8_t> out;
-        pc::reframe(all.data(), all.size(), s, s, &out);
-        std::vector<uint8_t> expected = all;
-        for (uint8_t& b : expected) b &= static_cast<uint8_t>((1u << s.data_bits()) - 1);
-        EXPECT_EQ(out, expected) << "divisor " << s.divisor << " lcr " << int(s.lcr);
+    for (const uint16_t divisor : {6, 1, 1047, 12, 0}) {
+        for (uint8_t format = 0; format < 0x40; ++format) {
+            const pc::LineSettings s = line(divisor, format);
+            pc::LineSettings other = s;
+            other.dtr = other.rts = true;
+            other.lcr |= 0x40;
+            std::vector<uint8_t> expected = all;
+            for (uint8_t& b : expected) b &= static_cast<uint8_t>((1u << s.data_bits()) - 1);
+            std::vector<uint8_t> bytes, bits;
+            pc::reframe(all.data(), all.size(), s, other, &bytes);
+            pc::reframe_bits(all.data(), all.size(), s, other, &bits);
+            EXPECT_EQ(bytes, expected) << "divisor " << divisor << " lcr " << int(format);
+            EXPECT_EQ(bits, expected) << "divisor " << divisor << " lcr " << int(format);
+        }
     }
 }
 
