@@ -1,6 +1,5 @@
 #include "glovelink/aux_io.h"
 
-#include <atomic>
 #include <cstdlib>
 
 #include "pc/pc.h"
@@ -13,15 +12,15 @@ constexpr uint16_t pic_mask = 0x21;
 
 // The UART in use: I/O base (read by the handler too), interrupt vector,
 // port number as given, and the vector that was there before.
-std::atomic<uint16_t> com{0xFFFF};
+uint16_t com = 0xFFFF;
 int16_t ComInt = 0;
 int16_t comnr = 0;
 pc::Handler altcom = nullptr;
 uint8_t* InBuff = nullptr;  // the receive ring
 // The handler alone writes EinZeiger and the slots; the foreground alone
 // writes AusZeiger. Each is the slot of the newest stored / consumed byte.
-std::atomic<int16_t> EinZeiger{0};
-std::atomic<int16_t> AusZeiger{0};
+int16_t EinZeiger = 0;
+int16_t AusZeiger = 0;
 int16_t installed = 0;
 
 constexpr int32_t rsbaud[] = {19200, 9600, 4800, 2400, 1200, 600, 300, 150, 110, 0};
@@ -33,30 +32,30 @@ int16_t next_slot(int16_t i) { return static_cast<int16_t>(i + 1 >= ring_size ? 
 // its bytes and this one is dropped, so that a full ring never reads as empty.
 void ReadCom()
 {
-    const int16_t slot = next_slot(EinZeiger.load());
-    const uint8_t byte = pc::in8(com.load());
-    if (slot != AusZeiger.load()) {
+    const int16_t slot = next_slot(EinZeiger);
+    const uint8_t byte = pc::in8(com);
+    if (slot != AusZeiger) {
         InBuff[slot] = byte;
-        EinZeiger.store(slot);
+        EinZeiger = slot;
     }
     pc::out8(pic_command, 0x20);
 }
 
-int16_t InStatus() { return AusZeiger.load() != EinZeiger.load() ? 1 : 0; }
+int16_t InStatus() { return AusZeiger != EinZeiger ? 1 : 0; }
 
 char InByte()
 {
     while (!InStatus()) {
     }
-    const int16_t slot = next_slot(AusZeiger.load());
+    const int16_t slot = next_slot(AusZeiger);
     const char c = static_cast<char>(InBuff[slot]);
-    AusZeiger.store(slot);
+    AusZeiger = slot;
     return c;
 }
 
-void OutByte(char out) { pc::out8(com.load(), static_cast<uint8_t>(out)); }
+void OutByte(char out) { pc::out8(com, static_cast<uint8_t>(out)); }
 
-int16_t OutStatus() { return (pc::in8(static_cast<uint16_t>(com.load() + 5)) & 0x20) ? 1 : 0; }
+int16_t OutStatus() { return (pc::in8(static_cast<uint16_t>(com + 5)) & 0x20) ? 1 : 0; }
 
 // IRQ 3 and IRQ 4 are masked and unmasked together.
 void SioInt_aus() { pc::out8(pic_mask, static_cast<uint8_t>(pc::in8(pic_mask) | 0x18)); }
@@ -115,11 +114,11 @@ int16_t AuxInit(int16_t aux, int32_t baud, int16_t res)
     for (const int32_t* r = rsbaud; *r; ++r)
         if (*r == baud) known = true;
     if (!known) return 0;
-    initcom(com.load(), baud);
+    initcom(com, baud);
     pc::set_vector(ComInt, ReadCom);
     installed = 1;
-    EinZeiger.store(0);
-    AusZeiger.store(0);
+    EinZeiger = 0;
+    AusZeiger = 0;
     SioInt_ein();
     return 1;
 }
@@ -128,7 +127,7 @@ void AuxExit()
 {
     SioInt_aus();
     if (!installed) return;  // nothing of ours is hooked
-    (void)pc::in8(com.load());
+    (void)pc::in8(com);
     pc::set_vector(ComInt, altcom);
 }
 

@@ -41,7 +41,7 @@ void neatbox(int w, int h, int* x, int* y)
     *x = left < 0 ? 0 : (left & 0xFF8);
     *y = screeninfo.ycent - h / 2;
     // With shutter glasses both eyes see the page that carries the panel.
-    right_page = left_page.load();
+    right_page = left_page;
     user_box(*x - 2, *y - 2, *x + w + 8, *y + h + 8, shadow_color);
     user_box(*x - 5, *y - 5, *x + w + 5, *y + h + 5, panel_color);
 }

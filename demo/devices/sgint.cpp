@@ -11,9 +11,9 @@
 #include "demo/render/gxsppt.h"
 #include "pc/pc.h"
 
-std::atomic<int16_t> left_page{0};
-std::atomic<int16_t> right_page{1};
-std::atomic<uint32_t> int_timer{0};
+int16_t left_page = 0;
+int16_t right_page = 1;
+uint32_t int_timer = 0;
 
 namespace {
 
@@ -27,8 +27,8 @@ constexpr int16_t resync_steps = 5;
 constexpr int16_t max_divider = 20;
 
 // Set by the program with interrupts disabled, read by the handler.
-std::atomic<SG_ROUTINE> sega_fn{nullptr};
-std::atomic<SG_ROUTINE> glove_fn{nullptr};
+SG_ROUTINE sega_fn = nullptr;
+SG_ROUTINE glove_fn = nullptr;
 uint16_t timer_count = 0;
 uint16_t bios_tick_acc = 0;
 int16_t resync_countdown = resync_steps;
@@ -65,7 +65,7 @@ uint16_t latch_count_after_retrace()
 void timer_handler()
 {
     const uint16_t before = bios_tick_acc;
-    if (SG_ROUTINE frame = sega_fn.load()) {
+    if (SG_ROUTINE frame = sega_fn) {
         if (--frame_countdown <= 0) {
             frame_countdown = frame_divider;
             ++int_timer;
@@ -80,7 +80,7 @@ void timer_handler()
             frame();
         }
     }
-    if (SG_ROUTINE glove = glove_fn.load()) glove();
+    if (SG_ROUTINE glove = glove_fn) glove();
     // A count of 0 is a whole 65536.
     const uint32_t sum = before + (timer_count ? timer_count : 65536u);
     bios_tick_acc = static_cast<uint16_t>(sum);

@@ -5,17 +5,16 @@
 // once per 65536 counts, through vector 0x80.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 // Display page of the left eye's picture, and of the right eye's (equal to
 // left_page for a plain picture). Written by the application between frames
-// and read by the timer interrupt, hence atomic.
-extern std::atomic<int16_t> left_page;   // 0
-extern std::atomic<int16_t> right_page;  // 1
+// and read by the timer interrupt, which runs only inside calls into the PC.
+extern int16_t left_page;   // 0
+extern int16_t right_page;  // 1
 
 // Frame steps since the interrupt was started.
-extern std::atomic<uint32_t> int_timer;
+extern uint32_t int_timer;
 
 using SG_ROUTINE = void (*)();
 

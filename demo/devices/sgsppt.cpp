@@ -18,7 +18,7 @@ GLOVE_FILTER glove_int_filter;
 
 const uint8_t glove_mode_cmd[7] = {0x05, 0xC1, 0x08, 0x00, 0x02, 0xFF, 0x01};
 
-std::atomic<int16_t> phase{1};
+int16_t phase = 1;
 uint16_t rs232_port_adr = 0x3FC;
 
 namespace {
@@ -149,7 +149,7 @@ void switch_sega()
         phase = 3;
         set_vidpage(left_page, 0);
     }
-    pc::out8(rs232_port_adr, static_cast<uint8_t>(phase.load()));
+    pc::out8(rs232_port_adr, static_cast<uint8_t>(phase));
 }
 
 void sega_off() { pc::out8(rs232_port_adr, 0); }

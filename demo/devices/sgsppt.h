@@ -4,7 +4,6 @@
 // filters it; the application takes the newest sample with glove_read.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "glovelink/deglitch.h"
@@ -42,7 +41,7 @@ int16_t glove_ready();
 // ---- Shutter glasses --------------------------------------------------------
 // Glasses state written to the modem-control register: 3 while the left page
 // is shown, 1 while the right page is.
-extern std::atomic<int16_t> phase;
+extern int16_t phase;
 // Modem-control register of the serial port the glasses hang on: 0x3FC for
 // the first port, 0x2FC for the second.
 extern uint16_t rs232_port_adr;

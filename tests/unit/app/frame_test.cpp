@@ -182,8 +182,8 @@ TEST_F(Frame, GlassesStereoDrawsOnePagePerEyeWithItsMark)
         refresh_display();
         const int page = swap ? 0 : 2;
         EXPECT_EQ(vs.frame.display_page, page);
-        EXPECT_EQ(left_page.load(), swap ? page + 1 : page);
-        EXPECT_EQ(right_page.load(), swap ? page : page + 1);
+        EXPECT_EQ(left_page, swap ? page + 1 : page);
+        EXPECT_EQ(right_page, swap ? page : page + 1);
         for (const int p : {page, page + 1}) EXPECT_EQ(pixel(p, 159, 100), 0xF0) << p;
         // "L" at (20, 10) on the left page, "R" at (300, 10) on the right, in colour 0.
         auto marked = [](int p, int x0) {

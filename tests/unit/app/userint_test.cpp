@@ -97,7 +97,7 @@ TEST_F(Panels, QuitMessagePanel)
     EXPECT_EQ(e.pixels[116 * 320 + 221], panel);
     EXPECT_PAGE(1, e);
     EXPECT_PAGE(0, Expected{});
-    EXPECT_EQ(right_page.load(), 2) << "both eyes see the panel's page";
+    EXPECT_EQ(right_page, 2) << "both eyes see the panel's page";
     EXPECT_TRUE(strip_intact());
 }
 

@@ -4,11 +4,9 @@
 // serial port's modem-control register.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include "demo/devices/sgint.h"
@@ -25,8 +23,8 @@ namespace {
 constexpr double frame_counts = pc::Vga::frame_ns * 1e-9 * pc::Pit::clock_hz;
 constexpr int frame_less_100 = static_cast<int>(frame_counts) - 100;  // 16945
 
-std::atomic<int> frame_calls{0};
-std::atomic<int> glove_calls{0};
+int frame_calls = 0;
+int glove_calls = 0;
 std::vector<bool> frame_in_retrace;  // written by count_frame_retrace with interrupts off
 
 void count_frame() { ++frame_calls; }
@@ -173,7 +171,7 @@ TEST_F(TimerInterrupt, GlassesOnlyRunAtTheFramePeriodWithTheDividerKept)
     EXPECT_EQ(sg_frame_divider(), divider);
     mask_timer();
     expect_every(frame_steps(4 * divider), divider);
-    EXPECT_EQ(glove_calls.load(), 0);
+    EXPECT_EQ(glove_calls, 0);
 }
 
 TEST_F(TimerInterrupt, GlassesLineTogglesOncePerEyeSwitchAtTheFrameDivider)
@@ -227,9 +225,9 @@ TEST_F(TimerInterrupt, GloveOnlyIsCalledOnEveryInterruptWithoutFrameSteps)
     mask_timer();
     const int before = glove_calls;
     for (int i = 0; i < 7; ++i) interrupt();
-    EXPECT_EQ(glove_calls.load(), before + 7);
-    EXPECT_EQ(int_timer.load(), 0u);
-    EXPECT_EQ(frame_calls.load(), 0);
+    EXPECT_EQ(glove_calls, before + 7);
+    EXPECT_EQ(int_timer, 0u);
+    EXPECT_EQ(frame_calls, 0);
 }
 
 TEST_F(TimerInterrupt, EverySixthFrameStepWaitsForTheRetrace)
@@ -377,13 +375,13 @@ TEST_F(Glasses, SwitchShowsTheEyesInTurnAndDrivesDtrAndRts)
         };
 
         switch_sega();  // left eye: DTR and RTS
-        EXPECT_EQ(phase.load(), 3);
+        EXPECT_EQ(phase, 3);
         EXPECT_EQ(pc::Machine::get().vga().start_register(), 2 * 16000);
         EXPECT_EQ(pc::in8(p.mcr), 3);
         EXPECT_TRUE(settled(true, true)) << "port " << p.index;
 
         switch_sega();  // right eye: DTR alone
-        EXPECT_EQ(phase.load(), 1);
+        EXPECT_EQ(phase, 1);
         EXPECT_EQ(pc::Machine::get().vga().start_register(), 16000);
         EXPECT_EQ(pc::in8(p.mcr), 1);
         EXPECT_TRUE(settled(true, false)) << "port " << p.index;
