@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -185,23 +184,20 @@ public:
     {
         peer_->set_responder([this](uint8_t byte, serial_test::TestPeer& p) {
             bytes out;
-            {
-                std::lock_guard lock(mutex_);
-                if (byte == 0x1B && (answer_ == Answer::noise_until_resync || answer_ == Answer::short_until_resync))
-                    answer_ = Answer::packet;
-                if (!protocol_.feed(byte)) return;
-                ++requests_;
-                const auto packet = pc::box_packet(sample_);
-                switch (answer_) {
-                case Answer::packet: out.assign(packet.begin(), packet.end()); break;
-                case Answer::noise_until_resync:
-                    // A burst longer than all five re-synchronisations take.
-                    for (int i = 0; i < 40; ++i) out.push_back(static_cast<uint8_t>(0x11 + 3 * i));
-                    out.insert(out.end(), packet.begin(), packet.end());
-                    break;
-                case Answer::short_until_resync: out.assign(packet.begin(), packet.end() - 1); break;
-                case Answer::garbage: out = {0x55, 0x13, 0x7E, 0x01, 0xFE, 0x22, 0x3C}; break;
-                }
+            if (byte == 0x1B && (answer_ == Answer::noise_until_resync || answer_ == Answer::short_until_resync))
+                answer_ = Answer::packet;
+            if (!protocol_.feed(byte)) return;
+            ++requests_;
+            const auto packet = pc::box_packet(sample_);
+            switch (answer_) {
+            case Answer::packet: out.assign(packet.begin(), packet.end()); break;
+            case Answer::noise_until_resync:
+                // A burst longer than all five re-synchronisations take.
+                for (int i = 0; i < 40; ++i) out.push_back(static_cast<uint8_t>(0x11 + 3 * i));
+                out.insert(out.end(), packet.begin(), packet.end());
+                break;
+            case Answer::short_until_resync: out.assign(packet.begin(), packet.end() - 1); break;
+            case Answer::garbage: out = {0x55, 0x13, 0x7E, 0x01, 0xFE, 0x22, 0x3C}; break;
             }
             p.send(out);
         });
@@ -209,20 +205,14 @@ public:
     // Every request from now on.
     void set(pc::GloveSample g, Answer answer = Answer::packet)
     {
-        std::lock_guard lock(mutex_);
         sample_ = g;
         answer_ = answer;
     }
-    int requests()
-    {
-        std::lock_guard lock(mutex_);
-        return requests_;
-    }
+    int requests() { return requests_; }
     serial_test::TestPeer* peer() { return peer_; }
 
 private:
     serial_test::TestPeer* peer_;
-    std::mutex mutex_;
     pc::BoxProtocol protocol_;
     pc::GloveSample sample_;
     Answer answer_ = Answer::packet;

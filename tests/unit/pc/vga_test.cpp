@@ -5,7 +5,6 @@
 #include <array>
 #include <functional>
 #include <vector>
-#include <thread>
 
 #include "pc/clock.h"
 #include "pc/machine.h"

@@ -3,14 +3,9 @@
 // Optionally it answers each byte sent, as a device on the line would.
 #pragma once
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "pc/clock.h"
@@ -25,100 +20,52 @@ class TestPeer : public pc::SerialLine {
 public:
     using Responder = std::function<void(uint8_t byte, TestPeer& peer)>;
 
-    void start(pc::LineReceiver* receiver) override
-    {
-        std::lock_guard lock(mutex_);
-        receiver_ = receiver;
-    }
-    void stop() override
-    {
-        std::lock_guard lock(mutex_);
-        receiver_ = nullptr;
-    }
+    void start(pc::LineReceiver* receiver) override { receiver_ = receiver; }
+    void stop() override { receiver_ = nullptr; }
     void transmit(uint8_t byte) override
     {
-        Responder r;
-        {
-            std::lock_guard lock(mutex_);
-            sent_.push_back(byte);
-            sent_at_.push_back(pc::now_ns());
-            r = responder_;
-        }
-        changed_.notify_all();
+        sent_.push_back(byte);
+        sent_at_.push_back(pc::now_ns());
+        // A copy: the responder may set another one.
+        const Responder r = responder_;
         if (r) r(byte, *this);
     }
     void settings_changed(const pc::LineSettings& s) override
     {
-        {
-            std::lock_guard lock(mutex_);
-            settings_ = s;
-            ++settings_changes_;
-        }
-        changed_.notify_all();
+        settings_ = s;
+        ++settings_changes_;
     }
     uint8_t modem_status() override { return modem_; }
 
     // Puts bytes on the wire towards the UART.
     void send(const std::vector<uint8_t>& bytes)
     {
-        pc::LineReceiver* r;
-        {
-            std::lock_guard lock(mutex_);
-            r = receiver_;
-        }
-        if (r && !bytes.empty()) r->receive(bytes.data(), bytes.size());
+        if (receiver_ && !bytes.empty()) receiver_->receive(bytes.data(), bytes.size());
     }
-    size_t backlog()
-    {
-        std::lock_guard lock(mutex_);
-        return receiver_ ? receiver_->backlog() : 0;
-    }
+    size_t backlog() { return receiver_ ? receiver_->backlog() : 0; }
 
     // Waits until at least n bytes have been sent; false after `seconds`.
     bool wait_sent(size_t n, double seconds = 5);
-    std::vector<uint8_t> sent()
-    {
-        std::lock_guard lock(mutex_);
-        return sent_;
-    }
-    std::vector<uint64_t> sent_at()
-    {
-        std::lock_guard lock(mutex_);
-        return sent_at_;
-    }
+    std::vector<uint8_t> sent() { return sent_; }
+    std::vector<uint64_t> sent_at() { return sent_at_; }
     void clear_sent()
     {
-        std::lock_guard lock(mutex_);
         sent_.clear();
         sent_at_.clear();
     }
-    pc::LineSettings settings()
-    {
-        std::lock_guard lock(mutex_);
-        return settings_;
-    }
-    int settings_changes()
-    {
-        std::lock_guard lock(mutex_);
-        return settings_changes_;
-    }
-    void set_responder(Responder r)
-    {
-        std::lock_guard lock(mutex_);
-        responder_ = std::move(r);
-    }
+    pc::LineSettings settings() { return settings_; }
+    int settings_changes() { return settings_changes_; }
+    void set_responder(Responder r) { responder_ = std::move(r); }
     void set_modem(uint8_t lines) { modem_ = lines; }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
     pc::LineReceiver* receiver_ = nullptr;
     std::vector<uint8_t> sent_;
     std::vector<uint64_t> sent_at_;
     pc::LineSettings settings_;
     int settings_changes_ = 0;
     Responder responder_;
-    std::atomic<uint8_t> modem_{0};
+    uint8_t modem_ = 0;
 };
 
 // Puts a fresh peer on COM1 or COM2 (index 0 or 1), which is reset to its
