@@ -222,7 +222,6 @@ void load_hand()
 // The shutdown routine, run at process end.
 void wrap()
 {
-    // The joystick's release joins here with its driver.
     if (vs.have_mouse) mouse_deinit();
     exit_graphics();
     reset_render();
