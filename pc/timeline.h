@@ -58,8 +58,6 @@ public:
     // on the way, each at its own time: while an event runs, now() is its
     // time.
     void advance_to(uint64_t t);
-    // Runs the events due at the current time.
-    void run_due() { advance_to(now_); }
 
     // A port access in virtual time.
     void charge(uint64_t ns) { now_ += ns; }
