@@ -87,6 +87,18 @@ Settings Settings::parse(const char* (*lookup)(const char* name))
         else if (!std::strcmp(v, "sbs")) s.stereo = Stereo::sbs;
         else complain("DESKVR_STEREO", v, "not alternate, anaglyph or sbs; using anaglyph");
     }
+    if (const char* v = lookup("DESKVR_CAPTURES"); v && *v) s.captures = v;
+    if (const char* v = lookup("DESKVR_RECORD"); v && *v) {
+        if (!std::strcmp(v, "gif")) s.record = Record::gif;
+        else if (!std::strcmp(v, "mp4")) s.record = Record::mp4;
+        else if (!std::strcmp(v, "webm")) s.record = Record::webm;
+        else complain("DESKVR_RECORD", v, "not gif, mp4 or webm; using gif");
+    }
+    if (const char* v = lookup("DESKVR_SCREENSHOT"); v && *v) {
+        if (!std::strcmp(v, "shown")) s.screenshot = Screenshot::shown;
+        else if (!std::strcmp(v, "page")) s.screenshot = Screenshot::page;
+        else complain("DESKVR_SCREENSHOT", v, "not shown or page; using shown");
+    }
     return s;
 }
 

@@ -26,6 +26,14 @@ struct Settings {
     // pictures as they come (for shutter glasses), red-cyan, or side by side.
     enum class Stereo { alternate, anaglyph, sbs };
     Stereo stereo = Stereo::anaglyph;
+    std::string captures;  // folder of F12 pictures and F11 recordings; empty: the platform's pictures folder
+    // What F11 records: an animated GIF of the VGA's own colours, or a 4:3
+    // video for sharing.
+    enum class Record { gif, mp4, webm };
+    Record record = Record::gif;
+    // What F12 saves: the picture as the window shows it, or the PC's page.
+    enum class Screenshot { shown, page };
+    Screenshot screenshot = Screenshot::shown;
 
     // Reads the variables; each value that cannot be used is reported on the
     // error stream in one line naming the variable, and the default stays.

@@ -80,6 +80,28 @@ TEST(Settings, UnusableValuesAreReportedAndLeaveSafeValues)
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 8) << "one line each:\n" << err;
 }
 
+TEST(Settings, CapturesTheirFolderAndKinds)
+{
+    fake_env = {};
+    pc::Settings s = pc::Settings::parse(lookup);
+    EXPECT_EQ(s.captures, "") << "the platform's pictures folder";
+    EXPECT_EQ(s.record, pc::Settings::Record::gif);
+    EXPECT_EQ(s.screenshot, pc::Settings::Screenshot::shown);
+    fake_env = {{"DESKVR_CAPTURES", "/tmp/shots"}, {"DESKVR_RECORD", "webm"}, {"DESKVR_SCREENSHOT", "page"}};
+    s = pc::Settings::parse(lookup);
+    EXPECT_EQ(s.captures, "/tmp/shots");
+    EXPECT_EQ(s.record, pc::Settings::Record::webm);
+    EXPECT_EQ(s.screenshot, pc::Settings::Screenshot::page);
+    fake_env = {{"DESKVR_RECORD", "avi"}, {"DESKVR_SCREENSHOT", "raw"}};
+    testing::internal::CaptureStderr();
+    s = pc::Settings::parse(lookup);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.record, pc::Settings::Record::gif);
+    EXPECT_EQ(s.screenshot, pc::Settings::Screenshot::shown);
+    EXPECT_NE(err.find("DESKVR_RECORD='avi'"), std::string::npos) << err;
+    EXPECT_NE(err.find("DESKVR_SCREENSHOT='raw'"), std::string::npos) << err;
+}
+
 std::vector<uint16_t> decode(const std::string& bytes, bool flush = true)
 {
     pc::TerminalDecoder d;
