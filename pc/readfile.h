@@ -9,7 +9,7 @@
 
 namespace pc {
 
-constexpr long read_limit = 64L << 20;
+constexpr long read_limit = 16L << 20;
 
 // Opens `name` for reading; null, with the reason in *why, when it cannot
 // be opened, is not a regular file or is larger than `limit` bytes. Reads

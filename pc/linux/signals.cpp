@@ -1,6 +1,7 @@
 #include "pc/linux/signals.h"
 
 #include <fcntl.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <iterator>
 #include <mutex>
+#include <thread>
+#include <time.h>
 
 namespace pc {
 
@@ -31,6 +34,12 @@ std::atomic<int> quit_pipe_read{-1};
 std::atomic<int> quit_pipe_write{-1};
 std::atomic<int> quit_signal{0};
 std::atomic<bool> ending{false};
+
+// A program that does not reach its orderly end this long after an ending
+// signal (inside a library call, a long computation) is ended from the
+// grace thread, restored, with the same status.
+constexpr long end_grace_ns = 500'000'000;
+sem_t grace_start;
 
 // What a signal does to the program. Every signal whose default action
 // ends the process is here, so that none ends it with the terminal raw.
@@ -105,6 +114,7 @@ void on_signal(int sig)
         }
         const char byte = 1;
         (void)!write(fd, &byte, 1);
+        sem_post(&grace_start);
         break;
     }
     case Action::end:
@@ -178,6 +188,14 @@ int catch_end_signals()
     std::call_once(made, [] {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        if (sem_init(&grace_start, 0, 0) != 0) return;
+        std::thread([] {
+            while (sem_wait(&grace_start) != 0) {}
+            const timespec grace{0, end_grace_ns};
+            while (clock_nanosleep(CLOCK_MONOTONIC, 0, &grace, nullptr) == EINTR) {}
+            restore_all();
+            _exit(128 + quit_signal.load());
+        }).detach();
         quit_pipe_read.store(fds[0]);
         quit_pipe_write.store(fds[1]);
     });

@@ -24,7 +24,9 @@ void run_restorers();
 // From now on SIGHUP, SIGINT and SIGTERM do not end the process inside the
 // handler: they note the signal for the program's thread, which ends the
 // program through its exit handlers (end_if_asked). A second one while the
-// first is still unseen ends the process at once, restored. Returns a
+// first is still unseen ends the process at once, restored; so does the
+// first when the program has not ended half a second after it (busy inside
+// a library call or a long computation). Returns a
 // descriptor that becomes readable when such a signal came, so that a wait
 // on it ends at once.
 int catch_end_signals();

@@ -213,7 +213,16 @@ size_t TerminalDecoder::decode_one(bool timed_out, Key* key, bool* skip)
 Terminal::Terminal()
 {
     if (!isatty(STDIN_FILENO)) return;
-    if (tcgetpgrp(STDIN_FILENO) != getpgrp()) return;  // in the background: leave it alone
+    // In the background the terminal is left alone until the program is
+    // brought to the front (fd() and poll() look again each time).
+    waiting_for_front_ = true;
+    take_front();
+}
+
+void Terminal::take_front()
+{
+    if (!waiting_for_front_ || tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
+    waiting_for_front_ = false;
     struct termios t;
     if (tcgetattr(STDIN_FILENO, &t) != 0) return;
     saved_termios = t;
@@ -233,10 +242,15 @@ void Terminal::restore()
     restore_modes();
 }
 
-int Terminal::fd() const { return active_ ? STDIN_FILENO : -1; }
+int Terminal::fd()
+{
+    take_front();
+    return active_ ? STDIN_FILENO : -1;
+}
 
 void Terminal::poll(Keyboard& keyboard, uint64_t host_ns)
 {
+    take_front();
     if (!active_) return;
     char buf[64];
     ssize_t n = 0;

@@ -70,8 +70,10 @@ public:
     Terminal& operator=(const Terminal&) = delete;
 
     bool active() const { return active_; }
-    // The descriptor the terminal's keys come from (-1 when inactive).
-    int fd() const;
+    // The descriptor the terminal's keys come from (-1 when inactive). A
+    // program started in the background takes the terminal here and in
+    // poll() once it is in the foreground.
+    int fd();
     // Reads what the terminal has sent and puts the keys into the buffer;
     // `host_ns` is the host's clock, for the Esc key's delay.
     void poll(Keyboard& keyboard, uint64_t host_ns);
@@ -81,7 +83,10 @@ public:
     static void restore();
 
 private:
+    void take_front();
+
     bool active_ = false;
+    bool waiting_for_front_ = false;
     TerminalDecoder decoder_;
 };
 

@@ -161,6 +161,36 @@ INSTANTIATE_TEST_SUITE_P(Jobs, Terminal,
                              return name;
                          });
 
+// Started as a background job, the program leaves the terminal alone; brought
+// to the front with fg, it takes it: single keys work.
+TEST(TerminalJobs, StartedInTheBackgroundTakesTheTerminalAtFg)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const std::string dir = e2e::copy_of_worlds("term-background");
+    pty.spawn({"/bin/sh", "-i"}, demo_env, dir);
+    ASSERT_TRUE(pty.until_seen("$ ")) << pty.seen;
+    const struct termios shell = pty.attributes();
+
+    const size_t before_start = pty.seen.size();
+    pty.type(e2e::program("demo/demo") + " cube.plg &\n");
+    ASSERT_TRUE(pty.until_seen("$ ", before_start)) << pty.seen;
+    usleep(300000);
+    EXPECT_TRUE(same(pty.attributes(), shell)) << "a background job changed the terminal";
+
+    pty.type("fg\n");
+    ASSERT_TRUE(pty.until([&] { return pty.raw(); })) << "raw keys not set up at fg:\n" << pty.seen;
+    const size_t before_quit = pty.seen.size();
+    pty.type("q");
+    pty.type("y");
+    ASSERT_TRUE(pty.until_seen("$ ", before_quit)) << "demo did not quit on q, y:\n" << pty.seen;
+    EXPECT_TRUE(same(pty.attributes(), shell));
+    pty.type("echo status:$?\n");
+    EXPECT_TRUE(pty.until_seen("status:0")) << pty.seen;
+    pty.type("exit\n");
+    EXPECT_TRUE(WIFEXITED(pty.finish())) << pty.seen;
+}
+
 class EndedBySignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(EndedBySignal, LeavesTheTerminalAsItWasBefore)
@@ -187,6 +217,39 @@ TEST_P(EndedBySignal, LeavesTheTerminalAsItWasBefore)
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal,
                          ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGXFSZ, SIGALRM, SIGQUIT),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Busy for seconds without touching the machine (reading a world as large
+// as a reader takes), the program still ends within a second of being
+// asked, restored, with the status of an orderly end.
+class EndedWhileBusy : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndedWhileBusy, WithinASecondAndRestored)
+{
+    const int sig = GetParam();
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const struct termios before = pty.attributes();
+    const std::string dir = e2e::copy_of_worlds("term-busy");
+    const std::string object = "o 3 1\n0 0 0\n100 0 0\n0 100 0\n0x1F0A 3 0 1 2\n";
+    std::string world;
+    while (world.size() + object.size() <= (16u << 20)) world += object;
+    e2e::write_file(dir + "/big.plg", world);
+    pty.spawn({e2e::program("demo/demo"), "big.plg"}, demo_env, dir);
+    ASSERT_TRUE(pty.until([&] { return pty.raw(); })) << pty.seen;
+    usleep(300000);
+    int status = 0;
+    ASSERT_EQ(waitpid(pty.pid(), &status, WNOHANG), 0) << "ended before it was asked:\n" << pty.seen;
+    const auto asked = std::chrono::steady_clock::now();
+    kill(pty.pid(), sig);
+    status = pty.finish();
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_LT(took, std::chrono::seconds(1)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + sig) << "status " << status << "\n" << pty.seen;
+    EXPECT_TRUE(same(pty.attributes(), before)) << strsignal(sig);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedWhileBusy, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
