@@ -5,6 +5,7 @@
 #include <cmath>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,9 +72,20 @@ TEST(PlgconvCli, HelpListsEveryOptionAndMistakesGetOneLine)
     const std::string dir = e2e::fresh_dir("plgconv-cli");
     const e2e::RunResult help = convert(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
+    // The help and the manual page name every option.
+    std::ifstream man_file(e2e::source_dir() + "/man/plgconv.1");
+    const std::string man((std::istreambuf_iterator<char>(man_file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(man.empty());
     for (const char* option : {"--size", "--scale", "--center", "--floor", "--up", "--surface", "--merge",
-                               "--max-polygons", "--sort", ".plg", ".fig", ".obj"})
+                               "--max-polygons", "--sort", "--help", "--version", ".plg", ".fig", ".obj"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+        std::string in_man;  // roff writes a minus sign as \-
+        for (const char* c = option; *c; ++c) in_man += *c == '-' ? std::string("\\-") : std::string(1, *c);
+        EXPECT_NE(man.find(in_man), std::string::npos) << option << " not in man/plgconv.1";
+    }
+    const e2e::RunResult version = convert(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("plgconv (deskvr) ", 0), 0u) << version.out;
 
     struct Case {
         std::vector<std::string> args;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "demo/render/color256.h"
+#include "pc/usage.h"
 #include "tools/plgconv/convert.h"
 
 namespace {
@@ -35,7 +36,7 @@ const char* const help =
     "  --merge           merge coplanar neighbouring faces into convex polygons\n"
     "  --max-polygons N  simplify to at most N polygons in all\n"
     "  --sort N          sort value of a figure's objects (default 2)\n"
-    "  --help            this text\n"
+    "  --help            this text;  --version  the version\n"
     "\n"
     "Colours (of the material, or vertex or PNG and JPEG texture colours averaged over\n"
     "each face) go to the nearest of the viewer's 15 hues in 16 shades. Bad input is\n"
@@ -73,6 +74,9 @@ int main(int argc, char** argv)
         double d = 0;
         if (a == "--help" || a == "-h") {
             std::fputs(help, stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::printf("plgconv (deskvr) %s\n", pc::version());
             return 0;
         } else if (a == "--size") {
             if (!value(&v) || !number(v, &d) || d <= 0) return fail_usage("--size needs a positive number of world units");
