@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "demo/render/pipeline.h"
 #include "pc/readfile.h"
 
 namespace viewer {
@@ -50,6 +51,27 @@ std::FILE* open_for_reading(const char* name, const char* mode)
     std::FILE* f = pc::open_read(name, std::strchr(mode, 'b') != nullptr, &why);
     std::snprintf(open_failure, sizeof open_failure, "%s", why.c_str());
     return f;
+}
+
+void note_polygon_limit(OBJLIST* world)
+{
+    static bool said = false;
+    if (said || !world) return;
+    long total = 0;
+    const OBJECT* largest = nullptr;
+    for (OBJECT* o = first_in_objlist(world); o; o = next_in_objlist(world, o)) {
+        total += o->npolys;
+        if (!largest || o->npolys > largest->npolys) largest = o;
+    }
+    if (total <= MAX_SORT_ENTRIES) return;
+    said = true;
+    if (largest->npolys > MAX_SORT_ENTRIES)
+        std::fprintf(stderr, "Object '%s' holds %d polygons; a frame draws at most %d, so it and what lies behind "
+                             "it are not all shown\n",
+                     largest->name ? largest->name : "", largest->npolys, MAX_SORT_ENTRIES);
+    else
+        std::fprintf(stderr, "The world holds %ld polygons; a frame draws at most %d, so not all of them are shown\n",
+                     total, MAX_SORT_ENTRIES);
 }
 
 }  // namespace viewer

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "demo/world/3dsupp.h"
 #include "pc/savefile.h"
 
 namespace viewer {
@@ -34,5 +35,9 @@ extern const char* const save_failed_text;
 // for anything else.
 std::FILE* open_for_reading(const char* name, const char* mode);
 extern char open_failure[160];
+
+// After a load: when an object, or the world, holds more polygons than a
+// frame draws, says so on the error stream (once per run).
+void note_polygon_limit(OBJLIST* world);
 
 }  // namespace viewer

@@ -187,9 +187,11 @@ void load_file_argument(const char* name)
     if (std::strstr(name, ".plg")) {
         set_loadplg_offset(0, 0, 0);
         set_loadplg_scale(1.0f, 1.0f, 1.0f);
+        set_loadplg_source(name);
         while (OBJECT* obj = load_plg(in)) place_loaded_object(obj);
         if (load_err) {
-            std::fprintf(stderr, "Load error: %d\n", load_err);
+            say_load_error();
+            std::fprintf(stderr, "Press a key to go on\n");
             getkey();
         }
     } else {
@@ -277,6 +279,7 @@ int viewer_main(int argc, char* argv[])
 
     // Switches and files, in order.
     viewer_args(argc, argv);
+    note_polygon_limit(vs.views.world_list);
     // Both eyes side by side on one page are meant for a mirror viewer.
     if (!vs.sw.stereo_off && vs.sw.mirror) pc::set_stereo_viewer(pc::StereoViewer::mirror);
 

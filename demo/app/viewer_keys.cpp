@@ -157,9 +157,12 @@ void load_plg_file()
     }
     set_loadplg_offset(0, 0, 0);
     set_loadplg_scale(1.0f, 1.0f, 1.0f);
+    set_loadplg_source(name);
     while (OBJECT* obj = load_plg(in)) {
         if (!adopt_loaded_object(obj)) wait_message("Warning -- out of memory!");
     }
+    say_load_error();
+    note_polygon_limit(vs.views.world_list);
     std::fclose(in);
 }
 
@@ -198,6 +201,7 @@ void load_figure_file()
     while ((c = std::fgetc(in)) != EOF && c != '{' && c != 0) {}
     if (c == 0) {  // no text file: a device of zeros would never end
         std::fclose(in);
+        std::fprintf(stderr, "Error reading figure file '%s': a NUL byte before its first block\n", name);
         wait_message("Error reading figure file");
         return;
     }
@@ -208,10 +212,12 @@ void load_figure_file()
     set_readseg_objlist(vs.views.world_list);
     SEGMENT* root = readseg(in, nullptr);
     if (!root) {
+        std::fprintf(stderr, "Error reading figure file '%s': a NUL byte or a read error\n", name);
         wait_message("Error reading figure file");
     } else {
         update_segment(root);
         drop_empty_tree(root);
+        note_polygon_limit(vs.views.world_list);
     }
     std::fclose(in);
 }

@@ -19,23 +19,60 @@ int color_map_count = 0;
 // One line buffer: 999 characters and the terminator.
 constexpr int LINE_SIZE = 1000;
 
+// Where the loader is in its file, for messages: the name given to
+// set_loadplg_source and the lines read since.
+char source_name[256] = "";
+long source_line = 0;   // lines ended so far
+long current_line = 1;  // the line read last (at the end: the one after the last)
+
 enum class Line { content, end, broken };
+
+// Reads one line as fgets does (at most LINE_SIZE - 1 characters; a longer
+// line goes on as the next), but a CR, a LF or CR LF ends it. False at end
+// of file; *broken for a NUL byte or a read error.
+bool read_line(std::FILE* in, char* buf, bool* broken)
+{
+    int n = 0, c = 0;
+    current_line = source_line + 1;
+    while (n < LINE_SIZE - 1 && (c = std::fgetc(in)) != EOF) {
+        if (c == 0) {
+            *broken = true;
+            return false;
+        }
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && (c = std::fgetc(in)) != '\n' && c != EOF) std::ungetc(c, in);
+            ++source_line;
+            break;
+        }
+        buf[n++] = static_cast<char>(c);
+    }
+    buf[n] = 0;
+    if (c == EOF && std::ferror(in)) *broken = true;
+    return !*broken && (n > 0 || c != EOF);
+}
+
+// A byte-order mark where white space may stand (at the line's start or
+// after a blank) is taken out, as if it were not there.
+void drop_byte_order_marks(char* s)
+{
+    for (char* p = s; (p = std::strstr(p, "\xEF\xBB\xBF")) != nullptr;) {
+        if (p == s || std::isspace(static_cast<unsigned char>(p[-1]))) std::memmove(p, p + 3, std::strlen(p + 3) + 1);
+        else p += 3;
+    }
+}
 
 // Reads lines until one has content after the comments are cut. A NUL byte
 // or a read error is no text: `broken`, so that a device of endless zeros
 // ends the reading instead of giving empty lines for ever.
 Line read_content_line(std::FILE* in, char* buf)
 {
-    while (std::fgets(buf, LINE_SIZE, in)) {
-        // fgets stops at a newline, at the end of the file or when the buffer
-        // is full; a line shorter than that without either holds a NUL.
-        const size_t len = std::strlen(buf);
-        if (len == 0 || (buf[len - 1] != '\n' && len < static_cast<size_t>(LINE_SIZE - 1) && !std::feof(in)))
-            return Line::broken;
+    bool broken = false;
+    while (read_line(in, buf, &broken)) {
+        drop_byte_order_marks(buf);
         strip_comment(buf);
         if (buf[0]) return Line::content;
     }
-    return std::ferror(in) ? Line::broken : Line::end;
+    return broken ? Line::broken : Line::end;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -100,6 +137,21 @@ void fail(OBJECT* obj, int16_t code)
     load_err = code;
 }
 
+struct ErrorText {
+    int16_t code;
+    const char* text;
+};
+constexpr ErrorText error_texts[] = {
+    {PLG_BAD_HEADER, "an object's first line needs a name, a vertex count and a polygon count"},
+    {PLG_NO_OBJECT, "counts must be 1 to 32767 (or memory ran out)"},
+    {PLG_EOF_VERTICES, "the file ends inside the vertex list"},
+    {PLG_BAD_VERTEX, "a vertex needs three numbers"},
+    {PLG_EOF_POLYGONS, "the file ends inside the polygon list"},
+    {PLG_NO_COUNT, "a polygon needs a colour and a point count"},
+    {PLG_BAD_POINTS, "a polygon's point count must be 1 to 32767 and match its vertex numbers"},
+    {PLG_BAD_INDEX, "a vertex number outside the object's vertices"},
+};
+
 }  // namespace
 
 void strip_comment(char* s)
@@ -121,6 +173,27 @@ void set_loadplg_scale(float x, float y, float z)
     scale_x = x;
     scale_y = y;
     scale_z = z;
+}
+
+void set_loadplg_source(const char* name)
+{
+    std::snprintf(source_name, sizeof source_name, "%s", name ? name : "");
+    source_line = 0;
+    current_line = 1;
+}
+
+const char* load_error_text(int code)
+{
+    for (const ErrorText& e : error_texts)
+        if (e.code == code) return e.text;
+    return "not a PLG file";
+}
+
+void say_load_error()
+{
+    if (!load_err) return;
+    std::fprintf(stderr, "Load error: %d in '%s' line %ld: %s\n", load_err, source_name,
+                 current_line, load_error_text(load_err));
 }
 
 void set_loadplg_depthsort(int mode) { sort_mode = static_cast<uint16_t>(mode); }

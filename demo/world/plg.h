@@ -38,6 +38,14 @@ void strip_comment(char* s);
 void set_loadplg_offset(int32_t x, int32_t y, int32_t z);
 void set_loadplg_scale(float x, float y, float z);
 void set_loadplg_depthsort(int mode);
+// The name of the file the next loads read, for messages; its lines are
+// counted from here.
+void set_loadplg_source(const char* name);
+// What a load_err code means, in words.
+const char* load_error_text(int code);
+// Puts the last load's failure on the error stream, with the file's name,
+// the line and the reason; nothing when load_err is 0.
+void say_load_error();
 // Colours with bit 15 set and low 15 bits below count are replaced by
 // map[low 15 bits]. A null map turns mapping off. The map is not copied.
 void set_loadplg_colormap(const uint16_t* map, int count);

@@ -141,9 +141,11 @@ void plgfile_statement(const char* text, SEGMENT* s)
         readseg_err = SEGIO_CANNOT_OPEN;
         return;
     }
+    set_loadplg_source(file);
     OBJECT* obj = load_plg(pf);
     std::fclose(pf);
     if (!obj) {
+        if (load_err) say_load_error();
         readseg_err = SEGIO_NO_OBJECT;
         return;
     }
@@ -178,10 +180,19 @@ void limit_statement(const char* text, SEGMENT* s, bool is_max)
     set_seg_limits(s, values, 1u << k);
 }
 
+// White space before a word, a byte-order mark read as white space too.
+const char* skip_space(const char* p)
+{
+    for (;;) {
+        if (std::isspace(static_cast<unsigned char>(*p))) ++p;
+        else if (std::strncmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+        else return p;
+    }
+}
+
 void process_statement(char* stmt, SEGMENT* s)
 {
-    const char* text = stmt;
-    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    const char* text = skip_space(stmt);
 
     if (starts_with_nocase(text, "plgfile")) {
         plgfile_statement(text, s);
@@ -277,16 +288,18 @@ int read_colormap(std::FILE* in, uint16_t* map, int max)
     int count = 0;
     char line[COLORMAP_LINE_MAX + 1];
     while (count < max) {
-        // One line, cut at its 99th character; the rest of it is skipped.
+        // One line (ended by LF, CR or CR LF), cut at its 99th character;
+        // the rest of it is skipped.
         int len = 0, c;
-        while ((c = std::fgetc(in)) != EOF && c != '\n') {
+        while ((c = std::fgetc(in)) != EOF && c != '\n' && c != '\r') {
             if (c == 0) return -1;
             if (len < COLORMAP_LINE_MAX) line[len++] = static_cast<char>(c);
         }
+        if (c == '\r' && (c = std::fgetc(in)) != '\n' && c != EOF) std::ungetc(c, in);
         if (std::ferror(in)) return -1;
         if (c == EOF && len == 0) break;
         line[len] = 0;
-        map[count++] = static_cast<uint16_t>(std::strtoul(line, nullptr, 0));
+        map[count++] = static_cast<uint16_t>(std::strtoul(skip_space(line), nullptr, 0));
         if (c == EOF) break;
     }
     return count;

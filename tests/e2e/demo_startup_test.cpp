@@ -90,7 +90,11 @@ TEST(DemoStartup, LoadErrorIsReportedAndWaitsForAKey)
     // there been no wait, q and q would not quit and the watchdog would end it.
     const e2e::RunResult r = run_demo({"broken.plg"}, "key q\nkey q\nkey y\n", dir, 10);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err.rfind("Load error: -5\n", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("Load error: -5 in 'broken.plg' line 8: a vertex needs three numbers\n"
+                          "Press a key to go on\n",
+                          0),
+              0u)
+        << r.err;
     e2e::expect_closing_text(r.err);
 }
 

@@ -52,6 +52,25 @@ struct Row {
 
 const std::string old_world = "old 1 1\n0 0 0\n0x01 1 0\n";
 
+// Makes a FIFO with no writer in the run's folder: a reader that opened it
+// would wait for ever.
+std::function<void(const std::string&)> fifo(const std::string& name, const std::string& figure = "")
+{
+    return [name, figure](const std::string& dir) {
+        fs::remove(dir + "/" + name);
+        ASSERT_EQ(mkfifo((dir + "/" + name).c_str(), 0600), 0) << name;
+        if (!figure.empty()) e2e::write_file(dir + "/part.fig", figure);
+    };
+}
+
+// An object of `n` polygons over one triangle.
+std::string object_of(const std::string& name, int n)
+{
+    std::string text = name + " 3 " + std::to_string(n) + "\n0 0 0\n100 0 0\n0 100 0\n";
+    for (int i = 0; i < n; ++i) text += "0x0F0A 3 0 1 2\n";
+    return text;
+}
+
 // The files of the world folder before a run, plus `extra`.
 std::function<void(const std::string&, const e2e::RunResult&)> nothing_beside(std::set<std::string> extra)
 {
@@ -159,6 +178,40 @@ const std::vector<Row>& rows()
          }},
         {"ignored-switch", "demo/demo", {"-q", "cube.plg"}, quit, {}, 0, "Switch '-q' ignored: no such switch\n",
          nullptr, nullptr},
+        // Pipes with no writer, wherever a file is read: said at once, never waited for.
+        {"fifo-argument", "demo/demo", {"fifo.plg", "cube.plg"}, quit, {}, 0,
+         "Could not open 'fifo.plg': not a regular file\n", fifo("fifo.plg"), nullptr},
+        {"fifo-load", "demo/demo", {"cube.plg"}, "key l\ntype fifo.plg\nkey Enter\nkey Space\n" + quit, {}, 0,
+         "Could not load file 'fifo.plg': not a regular file\n", fifo("fifo.plg"), nullptr},
+        {"fifo-figure", "demo/demo", {"cube.plg"}, "key f\ntype fifo.fig\nkey Enter\nkey Space\n" + quit, {}, 0,
+         "Could not load figure file 'fifo.fig': not a regular file\n", fifo("fifo.fig"), nullptr},
+        {"fifo-logo", "demo/demo", {"cube.plg"}, quit, {}, 0, "Could not open 'logo.pcx': not a regular file\n",
+         fifo("logo.pcx"), nullptr},
+        {"fifo-hand", "demo/demo", {"cube.plg"}, quit, {}, 0, "Could not open 'hand.fig': not a regular file\n",
+         fifo("hand.fig"), nullptr},
+        {"fifo-part", "demo/demo", {"part.fig", "cube.plg"}, quit, {}, 0,
+         "Could not open figure part 'fifo.plg': not a regular file\n", fifo("fifo.plg", "{ plgfile = fifo.plg; }\n"),
+         nullptr},
+        {"fifo-colour-map", "demo/demo", {"part.fig", "cube.plg"}, quit, {}, 0,
+         "Could not open figure part 'fifo.map': not a regular file\n",
+         fifo("fifo.map", "{ plgfile = cube.plg scale 1,1,1 shift 0,0,0 sort 0 map fifo.map; }\n"), nullptr},
+        // Failed loads name the file, the line and the reason.
+        {"load-bad-plg", "demo/demo", {"cube.plg"}, "key l\ntype bad.plg\nkey Enter\n" + quit, {}, 0,
+         "Load error: -5 in 'bad.plg' line 3: a vertex needs three numbers\n",
+         [](const std::string& dir) { e2e::write_file(dir + "/bad.plg", "bad 3 1\n0 0 0\n1 *2 3\n"); }, nullptr},
+        {"missing-part", "demo/demo", {"gone.fig", "cube.plg"}, quit, {}, 0,
+         "Could not open figure part 'gone.plg': No such file or directory\n",
+         [](const std::string& dir) { e2e::write_file(dir + "/gone.fig", "{ plgfile = gone.plg; }\n"); }, nullptr},
+        // More polygons than a frame draws: said once, however many loads.
+        {"polygon-limit", "demo/demo", {"many.plg", "many.plg"}, "key l\ntype many.plg\nkey Enter\n" + quit, {}, 0,
+         "Object 'many' holds 1600 polygons; a frame draws at most 1500",
+         [](const std::string& dir) { e2e::write_file(dir + "/many.plg", object_of("many", 1600)); },
+         [](const std::string&, const e2e::RunResult& r) {
+             EXPECT_EQ(r.err.find("a frame draws", r.err.find("a frame draws") + 1), std::string::npos) << r.err;
+         }},
+        {"world-over-polygon-limit", "demo/demo", {"half.plg", "half.plg"}, quit, {}, 0,
+         "The world holds 1600 polygons; a frame draws at most 1500, so not all of them are shown\n",
+         [](const std::string& dir) { e2e::write_file(dir + "/half.plg", object_of("half", 800)); }, nullptr},
     };
     return table;
 }

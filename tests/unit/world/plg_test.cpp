@@ -259,3 +259,53 @@ TEST_F(Plg, StripCommentCutsInOrder)
 }
 
 }  // namespace
+
+namespace {
+
+// Line ends of any system and a byte-order mark read alike: the same
+// triangle each time.
+TEST_F(Plg, LineEndsAndByteOrderMarksReadAlike)
+{
+    const char* const texts[] = {
+        "tri 3 1\r0 0 0\r100 0 0\r0 100 0\r0x0F0A 3 0 1 2\r",
+        "tri 3 1\r\n0 0 0\r\n100 0 0\r\n0 100 0\r\n0x0F0A 3 0 1 2\r\n",
+        "\xEF\xBB\xBFtri 3 1\n0 0 0\n100 0 0\n0 100 0\n0x0F0A 3 0 1 2\n",
+        "\xEF\xBB\xBF# made by hand\rtri 3 1\r0 0 0\r100 0 0\r0 100 0\r0x0F0A 3 0 1 2",
+        "tri 3 1\n0 0 0\n100 \xEF\xBB\xBF""0 0\n0 100 0\n0x0F0A 3 0 1 2\n",
+    };
+    for (const char* text : texts) {
+        OBJECT* o = load(text);
+        ASSERT_NE(o, nullptr) << text;
+        EXPECT_EQ(load_err, 0);
+        EXPECT_STREQ(o->name, "tri");
+        ASSERT_EQ(o->nverts, 3);
+        EXPECT_EQ(o->verts[1].x, 100);
+        ASSERT_EQ(o->npolys, 1);
+        EXPECT_EQ(o->polys[0].npoints, 3);
+    }
+}
+
+// A failed load is said with the file's name, the line and the reason.
+TEST_F(Plg, AFailedLoadNamesTheFileTheLineAndTheReason)
+{
+    const struct {
+        const char* text;
+        const char* said;
+    } cases[] = {
+        {"good 3 1\n0 0 0\n1 0 0\n0 1 0\n1 3 0 1 2\n# next\nbad 3 1\n0 0 0\n1 *2 3\n",
+         "Load error: -5 in 'w.plg' line 9: a vertex needs three numbers\n"},
+        {"t 3 1\r0 0 0\r1 0 0\r", "Load error: -4 in 'w.plg' line 4: the file ends inside the vertex list\n"},
+        {"t 3 1\n0 0 0\n1 0 0\n0 1 0\n7 3 0 1 5", "Load error: -10 in 'w.plg' line 5: a vertex number outside the object's vertices\n"},
+    };
+    for (const auto& c : cases) {
+        std::FILE* f = text_file(c.text);
+        set_loadplg_source("w.plg");
+        while (OBJECT* o = load_plg(f)) loaded.push_back(o);
+        std::fclose(f);
+        ::testing::internal::CaptureStderr();
+        say_load_error();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said) << c.text;
+    }
+}
+
+}  // namespace

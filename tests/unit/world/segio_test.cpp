@@ -384,6 +384,20 @@ TEST_F(Figures, DeepNestingStopsAtTheLimit)
     EXPECT_STREQ(seg_getname(s), "deep");
 }
 
+// Colour maps with CR or CR LF line ends and a byte-order mark read as with LF.
+TEST_F(Figures, ColourMapLineEndsAndByteOrderMark)
+{
+    for (const char* text : {"\xEF\xBB\xBF""0x8F0A\r017\r42", "0x8F0A\r\n017\r\n42\r\n", "0x8F0A\n\xEF\xBB\xBF""017\n42\n"}) {
+        std::FILE* f = text_file(text);
+        uint16_t map[10] = {};
+        EXPECT_EQ(read_colormap(f, map, 10), 3) << text;
+        std::fclose(f);
+        EXPECT_EQ(map[0], 0x8F0A) << text;
+        EXPECT_EQ(map[1], 15) << text;
+        EXPECT_EQ(map[2], 42) << text;
+    }
+}
+
 TEST_F(Figures, ColourMapReader)
 {
     std::string text = "0x8F0A trailing words\n017\n  42\n\n" + std::string(150, '7') + "\nnot a number\n99";
