@@ -3,6 +3,7 @@
 // the calibration turns the glove's microsecond timings into read counts.
 #include "demo/devices/glovedel.h"
 
+#include "demo/devices/timer_ports.h"
 #include "pc/pc.h"
 
 uint16_t glove_out_port = 0x378;
@@ -23,9 +24,6 @@ float glove_io_rate = 0.0f;
 
 namespace {
 
-constexpr uint16_t timer_data = 0x40;
-constexpr uint16_t timer_control = 0x43;
-constexpr uint8_t latch_channel0 = 0x00;
 
 // Count limits of every delay.
 constexpr float min_count = 1.0f;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "demo/devices/timer_ports.h"
 #include "demo/render/gxsppt.h"
 #include "pc/pc.h"
 
@@ -17,10 +18,6 @@ uint32_t int_timer = 0;
 
 namespace {
 
-constexpr uint16_t timer_data = 0x40;
-constexpr uint16_t timer_control = 0x43;
-constexpr uint8_t rate_generator_lsb_msb = 0x34;  // channel 0, mode 2
-constexpr uint8_t latch_channel0 = 0x00;
 constexpr int timer_vector = 8;
 constexpr int system_timer_vector = 0x80;
 constexpr int16_t resync_steps = 5;

@@ -5,6 +5,7 @@
 
 #include "demo/devices/glovedel.h"
 #include "demo/devices/sgint.h"
+#include "demo/devices/timer_ports.h"
 #include "demo/render/fx3dkit.h"
 #include "pc/pc.h"
 
@@ -28,9 +29,6 @@ constexpr uint16_t max_bad_polls = 100;
 constexpr int16_t mode_skip_ticks = 10;
 constexpr int8_t received_all = 0x3F;
 
-constexpr uint16_t timer_data = 0x40;
-constexpr uint16_t timer_control = 0x43;
-constexpr uint8_t square_wave_lsb_msb = 0x36;
 
 // Runs fn with interrupts disabled, leaving the flag as it found it.
 template <typename Fn>

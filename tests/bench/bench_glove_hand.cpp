@@ -40,10 +40,7 @@ bool viewer_ready()
 {
     static const bool ready = [] {
         setenv("DESKVR_VIDEO", "headless", 0);
-        vs.views.main_view = vs.views.default_view;
-        vs.views.current_view = &vs.views.main_view;
-        compute_view_factors(vs.views.current_view);
-        compute_orbit_distance();
+        start_views();
         setup_render();
         vs.views.world_list = new_objlist();
         const std::filesystem::path old = std::filesystem::current_path();

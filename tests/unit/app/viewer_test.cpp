@@ -39,18 +39,8 @@ protected:
         fs::current_path(dir);  // file arguments are relative names
 
         setup_render();
-        vs.sw.default_stereo = {700, 240, 320, 55, 700, 10 << 16};
-        vs.views.main_view = vs.views.default_view;
-        vs.views.current_view = &vs.views.main_view;
-        compute_view_factors(vs.views.current_view);
-        compute_orbit_distance();
-        vs.views.world_list = new_objlist();
-        vs.orbit.move_unit = 10;
+        start_viewer_state(new_objlist());
         default_depth_sort = 0x300;
-        vs.glove.use_parallel_glove = 0;
-        vs.glove.use_serbox = 1;
-        vs.sw.stereo_off = vs.sw.mirror = 1;
-        vs.sw.swap_eyes = 0;
         rs232_port_adr = 0x3FC;
         set_readseg_seglist(nullptr, 0);
     }
@@ -122,9 +112,10 @@ TEST_F(CommandLine, WorldScaleSetsTheOrbitDistance)
 TEST_F(CommandLine, OnlyTheSecondCharacterCountsAnyCase)
 {
     for (const char* word : {"-m", "/Mirror", "-M", "/mx"}) {
-        vs.views.main_view = vs.views.default_view;
+        const ViewerState start;
+        vs.views.main_view = start.views.main_view;
+        vs.sw.default_stereo = start.sw.default_stereo;
         compute_view_factors(vs.views.current_view);
-        vs.sw.default_stereo = {700, 240, 320, 55, 700, 10 << 16};
         EXPECT_EQ(args({word}), "") << word;
         EXPECT_EQ(vs.views.current_view->right, 159) << word;
         EXPECT_EQ(vs.views.current_view->half_width, 79) << word;
