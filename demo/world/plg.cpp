@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "demo/world/words.h"
+
 int16_t load_err = 0;
 
 namespace {
@@ -91,23 +93,6 @@ char* next_token(char** cursor)
     if (*p) *p++ = 0;
     *cursor = p;
     return start;
-}
-
-// The next whitespace-separated word, copied with at most max characters
-// (the rest of a longer word is skipped).
-bool next_word(const char** cursor, char* out, int max)
-{
-    const char* p = *cursor;
-    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
-    if (!*p) return false;
-    int n = 0;
-    while (*p && !std::isspace(static_cast<unsigned char>(*p))) {
-        if (n < max) out[n++] = *p;
-        ++p;
-    }
-    out[n] = 0;
-    *cursor = p;
-    return true;
 }
 
 // A decimal count as atol reads it, saturated to the long range.

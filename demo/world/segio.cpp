@@ -8,6 +8,7 @@
 #include <string>
 
 #include "demo/world/plg.h"
+#include "demo/world/words.h"
 #include "pc/readfile.h"
 
 int16_t readseg_err = 0;
@@ -63,18 +64,7 @@ struct Scan {
         return true;
     }
 
-    bool word(char* out, int max)
-    {
-        while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-        if (!*p) return false;
-        int n = 0;
-        while (*p && !std::isspace(static_cast<unsigned char>(*p))) {
-            if (n < max) out[n++] = *p;
-            ++p;
-        }
-        out[n] = 0;
-        return true;
-    }
+    bool word(char* out, int max) { return next_word(&p, out, max); }
 
     bool real(float* v)
     {
