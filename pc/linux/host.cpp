@@ -178,13 +178,21 @@ struct Host::Impl {
     }
 
     // The serial lines that end in a host descriptor and take input now.
+    // The lines to wait on; a line that went away is first tried again when
+    // its time for that came, and its next try bounds the wait.
     void gather_lines()
     {
         fd_lines.clear();
+        next_line_retry = ~0ull;
+        const uint64_t now = monotonic_ns();
         for (int i = 0; i < 2; ++i)
-            if (auto* line = dynamic_cast<FdLine*>(machine.com(i).line()))
+            if (auto* line = dynamic_cast<FdLine*>(machine.com(i).line())) {
+                line->retry(now);
+                next_line_retry = std::min(next_line_retry, line->retry_at());
                 if (line->wants_input()) fd_lines.push_back(line);
+            }
     }
+    uint64_t next_line_retry = ~0ull;
 
     // Waits for the host's sources until `deadline` (host time, ~0: none);
     // `block` false only looks.
@@ -201,7 +209,7 @@ struct Host::Impl {
 
         bool ok;
         if (block) {
-            uint64_t until = deadline;
+            uint64_t until = std::min(deadline, next_line_retry);
             if (terminal) until = std::min(until, terminal->deadline());
             const uint64_t now = monotonic_ns();
             if (input) until = std::min(until, now + static_cast<uint64_t>(input->poll_interval_ms()) * 1'000'000);

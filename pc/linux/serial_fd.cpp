@@ -2,6 +2,7 @@
 
 #include "pc/linux/signals.h"
 #include "pc/host/notes.h"
+#include "pc/linux/wait_set.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -41,14 +42,14 @@ std::mutex saved_mutex;
 void restore_all_ttys()
 {
     for (SavedTty& s : saved_ttys)
-        if (s.used) tcsetattr(s.fd, TCSANOW, &s.termios);
+        if (s.used && s.fd >= 0) tcsetattr(s.fd, TCSANOW, &s.termios);
 }
 
 // Continued after a stop: each line gets its own settings back.
 void resume_all_ttys()
 {
     for (SavedTty& s : saved_ttys)
-        if (s.used && s.configured) tcsetattr(s.fd, TCSANOW, &s.active);
+        if (s.used && s.configured && s.fd >= 0) tcsetattr(s.fd, TCSANOW, &s.active);
 }
 
 int save_tty(int fd, const struct termios& t)
@@ -75,12 +76,26 @@ void note_tty_settings(int slot, const struct termios& t)
     saved_ttys[slot].configured = 1;
 }
 
+// The device went away (fd -1: nothing to put back) or came back under a
+// new descriptor: its own settings now are what is put back.
+void renew_tty(int slot, int fd, const struct termios& t)
+{
+    std::lock_guard lock(saved_mutex);
+    if (slot < 0) return;
+    SavedTty& s = saved_ttys[slot];
+    s.used = 0;
+    s.configured = 0;
+    s.fd = fd;
+    s.termios = t;
+    s.used = 1;
+}
+
 void restore_tty(int slot)
 {
     std::lock_guard lock(saved_mutex);
     SavedTty& s = saved_ttys[slot];
     if (!s.used) return;
-    tcsetattr(s.fd, TCSANOW, &s.termios);
+    if (s.fd >= 0) tcsetattr(s.fd, TCSANOW, &s.termios);
     s.configured = 0;
     s.used = 0;
 }
@@ -123,13 +138,26 @@ void FdLine::stop() { receiver_ = nullptr; }
 
 void FdLine::transmit(uint8_t byte)
 {
+    if (fd_ < 0) return;  // gone: the byte is lost, as on a cable with nothing at its end
     // A full buffer on the far side loses the byte, as a line would.
     for (int tries = 0; tries < 3; ++tries) {
         if (write(fd_, &byte, 1) >= 0 || errno != EINTR) return;
     }
 }
 
-bool FdLine::wants_input() const { return receiver_ && !failed_ && receiver_->backlog() < max_ahead; }
+bool FdLine::wants_input() const { return receiver_ && !failed_ && fd_ >= 0 && receiver_->backlog() < max_ahead; }
+
+void FdLine::lost(const char* why)
+{
+    note("%s: the line failed (%s); nothing more is received", port_.c_str(), why);
+    failed_ = true;
+}
+
+void FdLine::replace_fd(int fd)
+{
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+}
 
 void FdLine::read_input()
 {
@@ -142,12 +170,13 @@ void FdLine::read_input()
         return;
     }
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
-    // A pseudo-terminal whose other side is not open yet reads EIO: that is
-    // not a failure, the line waits for its far end.
-    if (got < 0 && errno == EIO) return;
-    const char* why = got < 0 ? std::strerror(errno) : "hung up";
-    note("%s: the line failed (%s); nothing more is received", port_.c_str(), why);
-    failed_ = true;
+    if (got < 0 && far_end_pending(errno)) return;
+    if (got == 0) {
+        // A raw terminal reads nothing as 0 bytes; only a hang-up ends it.
+        struct pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 0) >= 0 && !(p.revents & (POLLHUP | POLLERR | POLLNVAL))) return;
+    }
+    lost(got < 0 ? std::strerror(errno) : "hung up");
 }
 
 // ---- pseudo-terminal ----------------------------------------------------------------
@@ -193,7 +222,10 @@ std::unique_ptr<PtyLine> PtyLine::open(const std::string& port, std::string* err
 
 // ---- host serial device ----------------------------------------------------------
 
-TtyLine::TtyLine(int fd, int slot, std::string port) : FdLine(fd, std::move(port)), slot_(slot) {}
+TtyLine::TtyLine(int fd, int slot, std::string path, std::string port)
+    : FdLine(fd, std::move(port)), slot_(slot), path_(std::move(path))
+{
+}
 
 TtyLine::~TtyLine() { TtyLine::stop(); }
 
@@ -216,7 +248,7 @@ std::unique_ptr<TtyLine> TtyLine::open(const std::string& path, const std::strin
         close(fd);
         return nullptr;
     }
-    return std::unique_ptr<TtyLine>(new TtyLine(fd, slot, port));
+    return std::unique_ptr<TtyLine>(new TtyLine(fd, slot, path, port));
 }
 
 void TtyLine::stop()
@@ -245,7 +277,42 @@ void line_termios(const LineSettings& s, struct termios* t)
     cfsetospeed(t, speed);
 }
 
+void TtyLine::lost(const char* why)
+{
+    note("%s: '%s' went away (%s); it is opened again when it comes back", port().c_str(), path_.c_str(), why);
+    struct termios none {};
+    renew_tty(slot_, -1, none);
+    replace_fd(-1);
+    gone_ = true;
+    retry_at_ = monotonic_ns() + retry_interval_ns;
+}
+
+void TtyLine::retry(uint64_t now_ns)
+{
+    if (!gone_ || now_ns < retry_at_ || slot_ < 0) return;
+    retry_at_ = now_ns + retry_interval_ns;
+    const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct termios t;
+    if (tcgetattr(fd, &t) != 0) {
+        close(fd);
+        return;
+    }
+    renew_tty(slot_, fd, t);
+    replace_fd(fd);
+    gone_ = false;
+    if (have_settings_) apply(settings_);
+    note("%s: '%s' is back, with the line's settings", port().c_str(), path_.c_str());
+}
+
 void TtyLine::settings_changed(const LineSettings& s)
+{
+    settings_ = s;
+    have_settings_ = true;
+    if (!gone_) apply(s);
+}
+
+void TtyLine::apply(const LineSettings& s)
 {
     struct termios t;
     if (tcgetattr(fd(), &t) != 0) return;

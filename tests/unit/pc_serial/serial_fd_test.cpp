@@ -212,6 +212,57 @@ TEST_F(TtyLine, StoppedAndContinuedTheLineGetsItsSettingsBack)
     pc::com_port(0).connect(nullptr);
 }
 
+// A device that hangs up (here: its pseudo-terminal ends) is said to be gone;
+// when its name leads to a device again, the line opens it with the settings
+// the program chose, says so, and bytes flow again.
+TEST_F(TtyLine, ADeviceThatGoesAwayIsOpenedAgainWhenItComesBack)
+{
+    const std::string link = "/tmp/serial_fd_test_device_" + std::to_string(getpid());
+    unlink(link.c_str());
+    ASSERT_EQ(symlink(slave.c_str(), link.c_str()), 0);
+    auto opened = pc::open_serial_line(0, link, pc::GloveSim(pc::GloveSim::Kind::still), pc::Machine::get().clock());
+    ASSERT_TRUE(opened);
+    auto* line = dynamic_cast<pc::FdLine*>(opened.get());
+    ASSERT_NE(line, nullptr);
+    pc::com_port(0).connect(std::move(opened));
+    program_line(12, 0x03);  // 9600 8N1
+    EXPECT_EQ(line->retry_at(), ~0ull);
+
+    close(watch);
+    watch = -1;
+    close(master);
+    master = -1;
+    const std::string gone = stderr_of([&] { serial_test::wait_until([&] {
+        read_line(0);
+        return line->retry_at() != ~0ull;
+    }); });
+    EXPECT_EQ(gone.rfind("deskvr: COM1: '" + link + "' went away (", 0), 0u) << gone;
+    EXPECT_NE(gone.find("it is opened again when it comes back\n"), std::string::npos) << gone;
+    EXPECT_FALSE(line->wants_input());
+
+    // Not back yet: tries find nothing and stay quiet.
+    unlink(link.c_str());
+    EXPECT_EQ(stderr_of([&] { line->retry(line->retry_at()); }), "");
+
+    SetUp();  // a new pseudo-terminal stands for the device come back
+    ASSERT_EQ(symlink(slave.c_str(), link.c_str()), 0);
+    const std::string back = stderr_of([&] { line->retry(line->retry_at()); });
+    EXPECT_EQ(back, "deskvr: COM1: '" + link + "' is back, with the line's settings\n");
+    EXPECT_EQ(line->retry_at(), ~0ull);
+    struct termios t;
+    ASSERT_EQ(tcgetattr(watch, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));
+    EXPECT_FALSE(t.c_lflag & ICANON);
+
+    program_line(384, 0x03);
+    ASSERT_EQ(write(master, "ok", 2), 2);
+    EXPECT_EQ(poll_received(2), "ok");
+    send_bytes("hi");
+    const auto got = read_some(master, 2);
+    EXPECT_EQ(std::string(got.begin(), got.end()), "hi");
+    unlink(link.c_str());
+}
+
 TEST_F(TtyLine, TermiosFollowsTheLineControlRegister)
 {
     struct Case {
