@@ -78,6 +78,6 @@ void delay_ms(unsigned ms);
 
 }  // namespace pc
 
-// The drawing entry points above are inline, defined with the machine they
+// The drawing entry points above are inline, defined with the bus they
 // reach, so that a store or a port write costs no call.
-#include "pc/machine.h"
+#include "pc/bus.h"

@@ -26,6 +26,9 @@ public:
     // The request to deliver now, marked in service; -1 when nothing is due.
     int take_deliverable();
 
+    // As the BIOS leaves it at power-on: nothing pending or in service.
+    void reset() { *this = Pic(); }
+
     uint8_t mask() const { return imr_; }
     uint8_t in_service() const { return isr_; }
     uint8_t pending() const { return irr_; }

@@ -12,6 +12,22 @@ void Pit::start()
     schedule_period_end();
 }
 
+void Pit::reset()
+{
+    mode_ = 3;
+    access_ = 3;
+    reload_ = 65536;
+    pending_ = 0;
+    pending_valid_ = false;
+    waiting_for_count_ = false;
+    write_msb_next_ = false;
+    write_low_ = 0;
+    latched_ = false;
+    latch_ = 0;
+    read_msb_next_ = false;
+    start();
+}
+
 void Pit::schedule_period_end()
 {
     if (waiting_for_count_) {

@@ -23,6 +23,8 @@ public:
 
     // Starts counting with the power-on count (65536, 18.2 Hz).
     void start();
+    // Back to the power-on programming, counting from now.
+    void reset();
 
     // The reload value in use (1..65536) and the operating mode.
     uint32_t reload() const { return reload_; }
