@@ -38,18 +38,47 @@ struct Interrupts : ::testing::Test {
         calls = 0;
         overlapped = false;
         acknowledge = true;
-        old = pc::get_vector(0x0C);
         pc::set_vector(0x0C, counting_handler);
         pc::out8(0x21, static_cast<uint8_t>(pc::in8(0x21) & ~0x10));
     }
-    void TearDown() override
-    {
-        pc::out8(0x21, static_cast<uint8_t>(pc::in8(0x21) | 0x10));
-        pc::set_vector(0x0C, old);
-        while (pc::Machine::get().pic().in_service() & 0x10) pc::out8(0x20, 0x20);
-    }
-    pc::Handler old = nullptr;
+    void TearDown() override { pc::Machine::get().reset(); }
 };
+
+// A reset puts back what a test changed: vectors, the interrupt flag and the
+// controller, the timer's programming, the keyboard and the video mode.
+TEST(MachineReset, PutsTheMachineBackAsItWasSwitchedOn)
+{
+    pc::Machine& m = pc::Machine::get();
+    const uint8_t mask = m.pic().mask();
+    const pc::Handler timer = pc::get_vector(8);
+    pc::set_vector(8, counting_handler);
+    pc::set_vector(0x0C, counting_handler);
+    pc::out8(0x21, 0xFF);
+    m.pic().raise(4);
+    pc::out8(0x43, 0x34);  // the timer's channel 0 reprogrammed
+    pc::out8(0x40, 0x10);
+    pc::out8(0x40, 0x00);
+    m.keyboard().push(0x1E61);
+    pc::bios_set_mode(0x13);
+    pc::cli();
+
+    m.reset();
+    EXPECT_EQ(pc::get_vector(8), timer);
+    EXPECT_EQ(pc::get_vector(0x0C), nullptr);
+    EXPECT_EQ(m.pic().mask(), mask);
+    EXPECT_EQ(m.pic().pending(), 0);
+    EXPECT_TRUE(pc::interrupts_enabled());
+    EXPECT_EQ(m.pit().reload(), 65536u);
+    EXPECT_EQ(m.pit().mode(), 3);
+    EXPECT_TRUE(m.keyboard().empty());
+    EXPECT_EQ(m.bios().video_mode(), 3);
+    EXPECT_FALSE(m.vga().graphics());
+    // The standard timer handler counts ticks again.
+    const uint32_t ticks = pc::bios_ticks();
+    m.delay_ms(200);
+    EXPECT_GE(pc::bios_ticks(), ticks + 3);
+    EXPECT_EQ(calls, 0);
+}
 
 TEST_F(Interrupts, IrqGoesToVector8PlusN)
 {

@@ -28,21 +28,14 @@ protected:
         pc::out8(MCR, 0);
         pc::out8(LCR, 0x03);
         serial_test::set_divisor(base, 1);
-        mask = pc::in8(0x21);
-        vector = pc::get_vector(0x0C);
         while (pc::in8(LSR) & 0x01) pc::in8(THR);
     }
     void TearDown() override
     {
-        pc::out8(IER, 0);
-        pc::out8(MCR, 0);
-        pc::out8(0x21, mask);
-        pc::set_vector(0x0C, vector);
         pc::com_port(0).connect(nullptr);
+        pc::Machine::get().reset();
     }
     TestPeer* peer = nullptr;
-    uint8_t mask = 0;
-    pc::Handler vector = nullptr;
 };
 
 TEST_F(UartTest, DivisorLatchSharesTheFirstTwoRegistersWhileDlabIsSet)
@@ -144,7 +137,7 @@ TEST_F(UartTest, ReceivedByteInterruptsThroughThePicOnlyWithOut2)
     handled = 0;
     handled_bytes.clear();
     pc::set_vector(0x0C, test_handler);
-    pc::out8(0x21, static_cast<uint8_t>(mask & ~0x10));
+    pc::out8(0x21, static_cast<uint8_t>(pc::in8(0x21) & ~0x10));
     pc::out8(IER, 0x01);
     pc::out8(MCR, 0x03);  // DTR and RTS, OUT2 off: the line does not reach the PIC
     peer->send({0x41});
@@ -169,7 +162,7 @@ TEST_F(UartTest, MaskedAtThePicTheByteWaitsInTheUart)
     handled = 0;
     handled_bytes.clear();
     pc::set_vector(0x0C, test_handler);
-    pc::out8(0x21, static_cast<uint8_t>(mask | 0x10));
+    pc::out8(0x21, static_cast<uint8_t>(pc::in8(0x21) | 0x10));
     pc::out8(IER, 0x01);
     pc::out8(MCR, 0x0B);
     peer->send({0x55});
@@ -177,7 +170,7 @@ TEST_F(UartTest, MaskedAtThePicTheByteWaitsInTheUart)
     pc::delay_ms(5);
     EXPECT_EQ(handled.load(), 0);
     EXPECT_NE(pc::Machine::get().pic().pending() & 0x10, 0);  // requested, held by the mask
-    pc::out8(0x21, static_cast<uint8_t>(mask & ~0x10));
+    pc::out8(0x21, static_cast<uint8_t>(pc::in8(0x21) & ~0x10));
     ASSERT_TRUE(serial_test::wait_until([&] { return handled.load() == 1; }));
     EXPECT_EQ(handled_bytes, (std::vector<uint8_t>{0x55}));
 }
