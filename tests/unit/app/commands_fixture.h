@@ -28,6 +28,7 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "tests/glyphs.h"
+#include "tests/scratch_dir.h"
 #include "viewer_start.h"
 
 namespace cmdtest {
@@ -200,11 +201,7 @@ class Commands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() /
-              ("commands-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = scratch_dir("commands-test");
         old_dir = fs::current_path();
         fs::current_path(dir);
 

@@ -10,6 +10,7 @@
 #include "demo/devices/sgsppt.h"
 #include "demo/world/plg.h"
 #include "demo/world/segio.h"
+#include "tests/scratch_dir.h"
 #include "viewer_start.h"
 
 namespace {
@@ -30,11 +31,7 @@ class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() /
-              ("viewer-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = scratch_dir("viewer-test");
         old_dir = fs::current_path();
         fs::current_path(dir);  // file arguments are relative names
 

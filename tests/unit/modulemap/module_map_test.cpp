@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/map/module_map.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 
@@ -59,13 +60,7 @@ std::map<std::string, std::string> good_tree()
 
 class ModuleMap : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        root = fs::temp_directory_path() /
-               ("module-map-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-    }
+    void SetUp() override { root = scratch_dir("module-map"); }
     void TearDown() override { fs::remove_all(root); }
 
     std::vector<std::string> check(const std::map<std::string, std::string>& files)
