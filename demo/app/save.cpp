@@ -3,12 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "demo/app/viewer_state.h"
 #include "demo/render/pipeline.h"
 #include "pc/readfile.h"
 
 namespace viewer {
-
-char open_failure[160] = "";
 
 std::FILE* save_open(SAVE_FILE* s, const char* name, const char* mode)
 {
@@ -49,14 +48,13 @@ std::FILE* open_for_reading(const char* name, const char* mode)
 {
     std::string why;
     std::FILE* f = pc::open_read(name, std::strchr(mode, 'b') != nullptr, &why);
-    std::snprintf(open_failure, sizeof open_failure, "%s", why.c_str());
+    std::snprintf(vs.files.open_failure, sizeof vs.files.open_failure, "%s", why.c_str());
     return f;
 }
 
 void note_polygon_limit(OBJLIST* world)
 {
-    static bool said = false;
-    if (said || !world) return;
+    if (vs.files.polygon_limit_said || !world) return;
     long total = 0;
     const OBJECT* largest = nullptr;
     for (OBJECT* o = first_in_objlist(world); o; o = next_in_objlist(world, o)) {
@@ -64,7 +62,7 @@ void note_polygon_limit(OBJLIST* world)
         if (!largest || o->npolys > largest->npolys) largest = o;
     }
     if (total <= MAX_SORT_ENTRIES) return;
-    said = true;
+    vs.files.polygon_limit_said = true;
     if (largest->npolys > MAX_SORT_ENTRIES)
         std::fprintf(stderr, "Object '%s' holds %d polygons; a frame draws at most %d, so it and what lies behind "
                              "it are not all shown\n",

@@ -31,10 +31,9 @@ void save_report(const SAVE_FILE* s, const char* text);
 extern const char* const save_failed_text;
 
 // Opens a file to read the run-time's one way (regular files only, never
-// blocking, within a size limit); null, with the reason in open_failure,
-// for anything else.
+// blocking, within a size limit); null, with the reason in
+// vs.files.open_failure, for anything else.
 std::FILE* open_for_reading(const char* name, const char* mode);
-extern char open_failure[160];
 
 // After a load: when an object, or the world, holds more polygons than a
 // frame draws, says so on the error stream (once per run).

@@ -181,7 +181,7 @@ void load_file_argument(const char* name)
 {
     std::FILE* in = open_for_reading(name, "r");
     if (!in) {
-        std::fprintf(stderr, "Could not open '%s': %s\n", name, open_failure);
+        std::fprintf(stderr, "Could not open '%s': %s\n", name, vs.files.open_failure);
         return;
     }
     if (std::strstr(name, ".plg")) {
@@ -210,7 +210,7 @@ void load_hand()
 {
     std::FILE* in = open_for_reading(vs.glove.hand_file, "r");
     if (!in) {
-        std::fprintf(stderr, "Could not open '%s': %s\n", vs.glove.hand_file, open_failure);
+        std::fprintf(stderr, "Could not open '%s': %s\n", vs.glove.hand_file, vs.files.open_failure);
         return;
     }
     set_readseg_objlist(vs.views.world_list);

@@ -153,8 +153,8 @@ int load_logo(const char* name)
     std::FILE* f = open_for_reading(name, "rb");
     if (!f) {
         // The logo is optional: only one that is there and cannot be used is said.
-        if (std::strcmp(open_failure, std::strerror(ENOENT)) != 0)
-            std::fprintf(stderr, "Could not open '%s': %s\n", name, open_failure);
+        if (std::strcmp(vs.files.open_failure, std::strerror(ENOENT)) != 0)
+            std::fprintf(stderr, "Could not open '%s': %s\n", name, vs.files.open_failure);
         return 0;
     }
     const int result = load_pcx(f, logo_page);

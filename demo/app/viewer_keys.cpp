@@ -151,7 +151,7 @@ void load_plg_file()
     if (!name[0]) return;
     std::FILE* in = open_for_reading(name, "r");
     if (!in) {
-        std::fprintf(stderr, "Could not load file '%s': %s\n", name, open_failure);
+        std::fprintf(stderr, "Could not load file '%s': %s\n", name, vs.files.open_failure);
         wait_message("Could not load file");
         return;
     }
@@ -192,7 +192,7 @@ void load_figure_file()
     if (!name[0]) return;
     std::FILE* in = open_for_reading(name, "r");
     if (!in) {
-        std::fprintf(stderr, "Could not load figure file '%s': %s\n", name, open_failure);
+        std::fprintf(stderr, "Could not load figure file '%s': %s\n", name, vs.files.open_failure);
         wait_message("Could not load figure file");
         return;
     }

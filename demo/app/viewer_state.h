@@ -79,6 +79,12 @@ struct PaintTools {
     POINTER pointer = {};           // the three-dimensional pointer of the editing commands
 };
 
+// What the file commands found out.
+struct FileNotes {
+    char open_failure[160] = "";       // why the last file to read could not be opened
+    bool polygon_limit_said = false;   // the frame's polygon limit was said (once per run)
+};
+
 struct ViewerState {
     int16_t running = 1;  // the main loop runs while non-zero
     int16_t have_mouse = 0;
@@ -89,6 +95,7 @@ struct ViewerState {
     FrameFlags frame;
     Glove glove;
     PaintTools tools;
+    FileNotes files;
 };
 
 extern ViewerState vs;
