@@ -77,7 +77,7 @@ TEST(PlgconvCli, HelpListsEveryOptionAndMistakesGetOneLine)
     const std::string man((std::istreambuf_iterator<char>(man_file)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(man.empty());
     for (const char* option : {"--size", "--scale", "--center", "--floor", "--up", "--surface", "--merge",
-                               "--max-polygons", "--sort", "--help", "--version", ".plg", ".fig", ".obj"}) {
+                               "--max-polygons", "--sort", "--time-limit", "--help", "--version", ".plg", ".fig", ".obj"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
         std::string in_man;  // roff writes a minus sign as \-
         for (const char* c = option; *c; ++c) in_man += *c == '-' ? std::string("\\-") : std::string(1, *c);
@@ -233,3 +233,140 @@ TEST(PlgconvDemo, AModelAboveTheReadersLimitsLoadsAfterConversion)
 }
 
 }  // namespace
+
+// ---- hostile models ----------------------------------------------------------------
+
+#include <sys/stat.h>
+#include <chrono>
+#include <cstring>
+
+#include "tools/makemodels/base64.h"
+
+namespace {
+
+// A one-triangle glTF whose buffer is `uri`, with the nodes given.
+std::string gltf(const std::string& uri, const std::string& nodes = "[{\"mesh\":0}]")
+{
+    return "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[{\"uri\":\"" + uri +
+           "\",\"byteLength\":36}],\"bufferViews\":[{\"buffer\":0,\"byteOffset\":0,\"byteLength\":36}],"
+           "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":3,\"type\":\"VEC3\","
+           "\"min\":[0,0,0],\"max\":[1,1,0]}],\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0}}]}],"
+           "\"nodes\":" + nodes + ",\"scenes\":[{\"nodes\":[0]}],\"scene\":0}";
+}
+
+std::string triangle_data_uri()
+{
+    const float v[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::vector<unsigned char> bytes(sizeof v);
+    std::memcpy(bytes.data(), v, sizeof v);
+    return "data:application/octet-stream;base64," + base64(bytes);
+}
+
+// A chain of `depth` nodes, each carrying the mesh.
+std::string node_chain(int depth)
+{
+    std::string nodes = "[";
+    for (int i = 0; i < depth; ++i) {
+        if (i) nodes += ",";
+        nodes += "{\"mesh\":0,\"translation\":[1,0,0]" +
+                 (i + 1 < depth ? ",\"children\":[" + std::to_string(i + 1) + "]" : std::string()) + "}";
+    }
+    return nodes + "]";
+}
+
+const std::string textured_obj = "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl a\nf 1/1 2/2 3/3\n";
+
+struct Hostile {
+    const char* name;
+    std::string model;                            // the file converted
+    std::map<std::string, std::string> files;     // written into the model's folder
+    std::vector<std::string> fifos;               // FIFOs with no writer there
+    std::string said;                             // in the one line on the error stream
+};
+
+const std::vector<Hostile>& hostile_models()
+{
+    static const std::vector<Hostile> rows = {
+        {"gltf-buffer-absolute", "m.gltf", {{"m.gltf", gltf("/etc/passwd")}}, {},
+         "names a file that is not read: '/etc/passwd': an absolute path outside the model's folder"},
+        {"gltf-buffer-dotdot", "m.gltf", {{"m.gltf", gltf("../../../../etc/passwd")}}, {},
+         "etc/passwd': outside the model's folder"},
+        {"gltf-buffer-fifo", "m.gltf", {{"m.gltf", gltf("buf.bin")}}, {"buf.bin"}, "buf.bin': not a regular file"},
+        {"mtl-texture-dev-zero", "m.obj", {{"m.obj", textured_obj}, {"m.mtl", "newmtl a\nKd 1 0 0\nmap_Kd /dev/zero\n"}},
+         {}, "/dev/zero': an absolute path outside the model's folder"},
+        {"mtl-texture-fifo", "m.obj", {{"m.obj", textured_obj}, {"m.mtl", "newmtl a\nKd 1 0 0\nmap_Kd tex.png\n"}},
+         {"tex.png"}, "tex.png': not a regular file"},
+        {"ply-header-ends-in-vt", "m.ply",
+         {{"m.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+                    "element face 1\nproperty list uchar int vertex_indices\nend_header\v\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"}},
+         {}, "m.ply: "},
+    };
+    return rows;
+}
+
+void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
+
+class PlgconvHostile : public ::testing::TestWithParam<Hostile> {};
+
+// Whatever the model names or does to the import library, plgconv ends
+// with status 1 and one line naming the model, writes nothing, and takes
+// nothing from outside the model's folder.
+TEST_P(PlgconvHostile, OneLineStatusOneNothingWritten)
+{
+    const Hostile& h = GetParam();
+    const std::string dir = e2e::fresh_dir(std::string("plgconv-hostile-") + h.name);
+    for (const auto& [name, text] : h.files) e2e::write_file(dir + "/" + name, text);
+    for (const std::string& name : h.fifos) ASSERT_EQ(mkfifo((dir + "/" + name).c_str(), 0600), 0) << name;
+    const auto start = std::chrono::steady_clock::now();
+    const e2e::RunResult r = convert(dir, {"--time-limit", "5", h.model, "out.fig"});
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(lines(r.err), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("plgconv: " + h.model + ": ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(h.said), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(dir + "/out.fig"));
+    for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().extension() == ".plg", false) << e.path();
+    std::printf("hostile %-24s status %d  %.2f s  %llu MB  %s", h.name, r.status, took, r.max_rss >> 20,
+                r.err.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PlgconvHostile, ::testing::ValuesIn(hostile_models()),
+                         [](const ::testing::TestParamInfo<Hostile>& info) {
+                             std::string n = info.param.name;
+                             for (char& c : n)
+                                 if (c == '-') c = '_';
+                             return n;
+                         });
+
+// Parts nested deeper than a figure holds hang from the deepest part it
+// holds, so that the figure reads back with every part where it was.
+TEST(PlgconvLimits, ADeepHierarchyIsFlattenedIntoAFigureThatReadsBack)
+{
+    const std::string dir = e2e::fresh_dir("plgconv-deep");
+    e2e::write_file(dir + "/deep.gltf", gltf(triangle_data_uri(), node_chain(300)));
+    const e2e::RunResult r = convert(dir, {"--scale", "100", "deep.gltf", "deep.fig"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("note: the model's parts nest 300 deep and a figure holds 198"), std::string::npos) << r.out;
+    const e2e::RunResult back = convert(dir, {"deep.fig", "back.plg"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_NE(back.out.find("read deep.fig: 300 parts"), std::string::npos) << back.out;
+    // The last part stays 299 steps of 100 units along x (z turned to the viewer's axes).
+    EXPECT_NE(e2e::read_file(dir + "/back.plg").find("\n29900 0 0\n"), std::string::npos);
+}
+
+// Faces repeated by negative OBJ indices go before the simplifier sees them.
+TEST(PlgconvLimits, RepeatedFacesAreDroppedAndSaid)
+{
+    const std::string dir = e2e::fresh_dir("plgconv-repeated");
+    std::string obj = "v 0 0 0\nv 100 0 0\nv 0 100 0\nv 100 100 0\n";
+    for (int i = 0; i < 20000; ++i) obj += i % 2 ? "f -4 -3 -2\n" : "f -3 -1 -2\n";
+    e2e::write_file(dir + "/rep.obj", obj);
+    const e2e::RunResult r = convert(dir, {"rep.obj", "rep.plg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("note: dropped 19998 faces that repeat another face"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 object, 2 polygons"), std::string::npos) << r.out;
+}
+
+}  // namespace
+

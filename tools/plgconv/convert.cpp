@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 #include "demo/world/3dsupp.h"
+#include "demo/world/segio.h"
 #include "tools/plgconv/export.h"
 #include "tools/plgconv/geometry.h"
 #include "tools/plgconv/import.h"
+#include "tools/plgconv/model_io.h"
+#include "tools/plgconv/sandbox.h"
 
 namespace plgconv {
 
@@ -91,6 +95,44 @@ void flatten(Model* model)
     }
 }
 
+// Hangs parts deeper than the figure reader reads from their ancestor at
+// the deepest level it takes (their world placement stays). A figure's
+// parts sit one level below its top block. Returns the deepest level found.
+int limit_depth(Model* model, int max_level)
+{
+    std::vector<int> level(model->parts.size(), 0), first(model->parts.size(), 0);
+    int deepest = 0;
+    for (size_t i = 0; i < model->parts.size(); ++i) {
+        Part& p = model->parts[i];
+        first[i] = p.parent < 0 ? 2 : first[p.parent] + 1;
+        deepest = std::max(deepest, first[i]);
+        level[i] = p.parent < 0 ? 2 : level[p.parent] + 1;
+        while (level[i] > max_level) {
+            p.parent = model->parts[p.parent].parent;
+            level[i] = p.parent < 0 ? 2 : level[p.parent] + 1;
+        }
+    }
+    return deepest;
+}
+
+// Faces that repeat an earlier face of the part (the same vertices in the
+// same turn, from whichever vertex) go: they add nothing to the picture and
+// only cost the simplifier. Returns how many went.
+long drop_repeated_faces(Part& p)
+{
+    std::set<std::vector<int>> seen;
+    const size_t before = p.faces.size();
+    std::vector<Face> kept;
+    kept.reserve(before);
+    for (Face& f : p.faces) {
+        std::vector<int> key = f.idx;
+        std::rotate(key.begin(), std::min_element(key.begin(), key.end()), key.end());
+        if (seen.insert(std::move(key)).second) kept.push_back(std::move(f));
+    }
+    p.faces = std::move(kept);
+    return static_cast<long>(before - p.faces.size());
+}
+
 void tidy(Part& p, Report* r)
 {
     r->joined += join_vertices(p);
@@ -158,7 +200,25 @@ bool convert(const Options& o, Report* r, std::vector<std::string>* written, std
         ImportOptions io;
         io.up = o.up;
         io.surface = o.surface;
-        ok = import_mesh(o.input, io, &model, r, &why);
+        // The import library reads what the model says: in a child of its own,
+        // so that a hang or a crash there is a message here.
+        SandboxLimits limits;
+        limits.seconds = o.import_seconds;
+        limits.cpu_seconds = static_cast<long>(std::ceil(o.import_seconds));
+        std::string packed;
+        ok = run_in_sandbox(
+            [&](std::string* out, std::string* err) {
+                Model m;
+                Report rep;
+                if (!import_mesh(o.input, io, &m, &rep, err)) return false;
+                *out = pack_model(m, rep);
+                return true;
+            },
+            limits, &packed, &why);
+        if (ok && !unpack_model(packed, &model, r)) {
+            ok = false;
+            why = "the import's result came back incomplete";
+        }
     }
     if (!ok) {
         *error = o.input + ": " + why;
@@ -169,16 +229,23 @@ bool convert(const Options& o, Report* r, std::vector<std::string>* written, std
         return false;
     }
     if (out_ext != ".fig") flatten(&model);
+    // A figure read from its first byte has its top block one level down.
+    else if (const int deepest = limit_depth(&model, FIGURE_DEPTH_MAX - 1); deepest > FIGURE_DEPTH_MAX - 1)
+        r->notes.push_back("the model's parts nest " + std::to_string(deepest - 1) + " deep and a figure holds " +
+                           std::to_string(FIGURE_DEPTH_MAX - 2) + ": deeper parts hang from the part at that depth");
 
     // A world made in the viewer goes to OBJ as it is; everything else is
     // made ready for the renderer.
     const bool as_is = from_plg && out_ext == ".obj";
     if (!as_is) {
+        long repeated = 0;
         for (Part& p : model.parts) {
             tidy(p, r);
+            repeated += drop_repeated_faces(p);
             r->split += split_undrawable(p);
             r->flipped += fix_winding(p);
         }
+        if (repeated > 0) r->notes.push_back("dropped " + std::to_string(repeated) + " faces that repeat another face");
         const long before = face_count(model);
         const long total = std::max(1L, before);
         const long budget = o.max_polygons > 0 ? o.max_polygons : 0;

@@ -20,6 +20,7 @@ struct Options {
     bool merge = false;       // merge coplanar neighbours into convex polygons
     long max_polygons = 0;    // budget for all parts together (0: the reader's limits only)
     int sort = 2;             // sort value of a figure's objects
+    double import_seconds = 120;  // wall-clock limit of a mesh import (CPU time the same)
 };
 
 // Runs the conversion. False with a one-line reason (naming the file) in

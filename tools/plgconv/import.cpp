@@ -28,6 +28,7 @@
 #include "demo/world/segio.h"
 #include "demo/world/segment.h"
 #include "tools/plgconv/colors.h"
+#include "tools/plgconv/folder_io.h"
 
 namespace plgconv {
 
@@ -235,8 +236,9 @@ struct Material {
 
 class Reader {
 public:
-    Reader(const std::string& path, const ImportOptions& options, const aiScene* scene, Report* report)
-        : path_(path), options_(options), scene_(scene), report_(report)
+    Reader(const std::string& path, const ImportOptions& options, const aiScene* scene, const FolderFiles& files,
+           Report* report)
+        : path_(path), options_(options), scene_(scene), files_(files), report_(report)
     {
         if (lower(fs::path(path).extension().string()) == ".obj") obj_order_ = obj_vertex_order(path);
         for (unsigned i = 0; i < scene->mNumMaterials; ++i) materials_.push_back(material(scene->mMaterials[i]));
@@ -248,6 +250,10 @@ public:
     bool read(Model* model, std::string* error)
     {
         walk(scene_->mRootNode, aiMatrix4x4(), -1, model);
+        if (!refused_.empty()) {
+            *error = "names a file that is not read: " + refused_;
+            return false;
+        }
         for (const Part& p : model->parts)
             for (const Vec3& v : p.verts)
                 if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
@@ -302,7 +308,15 @@ private:
         return out;
     }
 
+    // Each texture is decoded once, however many materials use it.
     std::shared_ptr<Image> texture(const std::string& file)
+    {
+        auto cached = textures_.find(file);
+        if (cached != textures_.end()) return cached->second;
+        return textures_[file] = decode_texture(file);
+    }
+
+    std::shared_ptr<Image> decode_texture(const std::string& file)
     {
         auto image = std::make_shared<Image>();
         if (const aiTexture* t = scene_->GetEmbeddedTexture(file.c_str())) {
@@ -326,8 +340,15 @@ private:
         std::string name = file;
         std::replace(name.begin(), name.end(), '\\', '/');
         const fs::path full = fs::path(path_).parent_path() / name;
-        std::ifstream in(full, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<uint8_t> bytes;
+        std::string why;
+        bool denied = false;
+        if (!files_.read(full.string(), &bytes, &why, &denied)) {
+            // A texture the model may not name fails the import; a missing one is a note.
+            if (denied && refused_.empty()) refused_ = "'" + full.string() + "': " + why;
+            else notes_.insert("texture " + full.string() + " is not read (" + why + "); its material's colour is used");
+            return nullptr;
+        }
         if (!bytes.empty() && decode_picture(bytes.data(), bytes.size(), image.get())) return image;
         notes_.insert("texture " + full.string() + " cannot be read as a PNG or JPEG picture; its material's colour is used");
         return nullptr;
@@ -465,6 +486,9 @@ private:
     std::string path_;
     ImportOptions options_;
     const aiScene* scene_;
+    const FolderFiles& files_;
+    std::map<std::string, std::shared_ptr<Image>> textures_;
+    std::string refused_;  // the first texture the model may not name
     Report* report_;
     std::vector<Material> materials_;
     std::map<unsigned, uint16_t> exact_;
@@ -529,8 +553,16 @@ bool import_mesh(const std::string& path, const ImportOptions& options, Model* m
     }
     if (!declared_counts_fit(path, lower(fs::path(path).extension().string()), bytes, error)) return false;
 
+    const FolderFiles files(path, MAX_INPUT_BYTES);
     Assimp::Importer importer;
+    auto* io = new FolderIOSystem(files);  // the importer owns it
+    importer.SetIOHandler(io);
     const aiScene* scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
+    if (!io->refused().empty()) {
+        // Nothing is taken from a file the model may not name.
+        *error = "names a file that is not read: " + io->refused();
+        return false;
+    }
     if (!scene || !scene->mRootNode) {
         std::string why = importer.GetErrorString();
         std::replace(why.begin(), why.end(), '\n', ' ');
@@ -545,7 +577,7 @@ bool import_mesh(const std::string& path, const ImportOptions& options, Model* m
         return false;
     }
     report->input_kind = std::to_string(scene->mNumMeshes) + (scene->mNumMeshes == 1 ? " mesh" : " meshes");
-    Reader reader(path, options, scene, report);
+    Reader reader(path, options, scene, files, report);
     return reader.read(model, error);
 }
 

@@ -36,6 +36,8 @@ const char* const help =
     "  --merge           merge coplanar neighbouring faces into convex polygons\n"
     "  --max-polygons N  simplify to at most N polygons in all\n"
     "  --sort N          sort value of a figure's objects (default 2)\n"
+    "  --time-limit S    seconds the model's import may take (default 120); the import\n"
+    "                    runs apart, within limits of time, memory and stack\n"
     "  --help            this text;  --version  the version\n"
     "\n"
     "Colours (of the material, or vertex or PNG and JPEG texture colours averaged over\n"
@@ -109,6 +111,10 @@ int main(int argc, char** argv)
             if (!value(&v) || !number(v, &d) || d < 0 || d > 65535 || d != std::floor(d))
                 return fail_usage("--sort needs a whole number from 0 to 65535");
             o.sort = static_cast<int>(d);
+        } else if (a == "--time-limit") {
+            if (!value(&v) || !number(v, &d) || d <= 0 || d > 86400)
+                return fail_usage("--time-limit needs a number of seconds from 0 to 86400");
+            o.import_seconds = d;
         } else if (a.size() > 1 && a[0] == '-') {
             return fail_usage("unknown option '" + a + "'");
         } else {
