@@ -115,9 +115,9 @@ int limit_depth(Model* model, int max_level)
     return deepest;
 }
 
-// Faces that repeat an earlier face of the part (the same vertices in the
-// same turn, from whichever vertex) go: they add nothing to the picture and
-// only cost the simplifier. Returns how many went.
+// Faces that repeat an earlier face of the part (the same colour and the
+// same vertices in the same turn, from whichever vertex) go: they add
+// nothing to the picture and only cost the simplifier. Returns how many went.
 long drop_repeated_faces(Part& p)
 {
     std::set<std::vector<int>> seen;
@@ -127,6 +127,7 @@ long drop_repeated_faces(Part& p)
     for (Face& f : p.faces) {
         std::vector<int> key = f.idx;
         std::rotate(key.begin(), std::min_element(key.begin(), key.end()), key.end());
+        key.push_back(f.color);
         if (seen.insert(std::move(key)).second) kept.push_back(std::move(f));
     }
     p.faces = std::move(kept);
