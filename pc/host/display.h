@@ -23,12 +23,25 @@ public:
     // A composed true-colour picture (stereo), at its own aspect.
     virtual void present_rgb(const RgbPicture& picture) = 0;
     virtual void set_title(const std::string& title) = 0;
+    // The size the picture is drawn at in the window now, in pixels; false
+    // when the window cannot say.
+    virtual bool shown_size(int* width, int* height) const
+    {
+        (void)width;
+        (void)height;
+        return false;
+    }
+    // A short line of the host's own drawn over the picture (empty: none);
+    // never part of what the PC shows, nor of captures.
+    virtual void set_note(const std::string& text) { (void)text; }
 };
 
 // What the window asks of the host itself rather than of the program.
 struct WindowRequests {
     int closes = 0;          // close requests (one per close of the window)
     bool snapshot = false;   // the screenshot key (F12)
+    bool record = false;     // the recording key (F11): starts or stops
+    bool mouse_mode = false; // Ctrl+G gave the mouse to the glove or back
     int pauses = 0;          // presses of the pause key
 };
 

@@ -139,6 +139,9 @@ public:
     // set one of its controls. False with `error` set when it cannot be done.
     virtual bool script_pad(bool attach, bool detach, std::optional<PadControl> control, int value,
                             std::string* error) = 0;
+    // With the window's mouse as the glove: who has the mouse now, in words
+    // for the title and the window's note; null for other sources.
+    virtual const char* mouse_owner() const { return nullptr; }
 };
 
 // A pad made in software (SDL's virtual joystick), seen by SDL's game

@@ -1,5 +1,6 @@
 #include "pc/host/presenter.h"
 
+#include "pc/host/captures.h"
 #include "pc/host/display.h"
 #include "pc/host/notes.h"
 #include "pc/host/snapshot.h"
@@ -25,7 +26,7 @@ void Presenter::video_mode(bool graphics)
 
 bool Presenter::wants_frames() const
 {
-    return graphics_ && (display_ || settings_.stereo != Settings::Stereo::alternate);
+    return graphics_ && (display_ || recorder_ || settings_.stereo != Settings::Stereo::alternate);
 }
 
 bool Presenter::frame()
@@ -34,9 +35,10 @@ bool Presenter::frame()
     if (screen_.in_stereo()) {
         screen_.retrace(machine_.vga(), display_);
         shown_valid_ = false;
+        record();
         return display_ != nullptr;
     }
-    if (!display_) return false;
+    if (!display_ && !recorder_) return false;
     // Only a picture that changed is shown again: an idle program's window
     // costs next to nothing.
     Vga& vga = machine_.vga();
@@ -48,8 +50,78 @@ bool Presenter::frame()
         return false;
     std::swap(shown_, next_);
     shown_valid_ = true;
+    if (recorder_) recorder_->frame(shown_, nullptr, machine_.clock().now());
+    if (!display_) return false;
     display_->present(shown_);
     return true;
+}
+
+void Presenter::record()
+{
+    if (!recorder_) return;
+    const StereoComposer& c = screen_.composer();
+    const Picture& page = machine_.vga().picture();
+    recorder_->frame(page, c.composing() ? &c.composed() : nullptr, machine_.clock().now());
+}
+
+void Presenter::start_recording(std::unique_ptr<Recorder> recorder)
+{
+    recorder_ = std::move(recorder);
+    if (graphics_) {
+        if (screen_.in_stereo()) {
+            record();
+        } else {
+            machine_.vga().picture_into(&next_);
+            recorder_->frame(next_, nullptr, machine_.clock().now());
+        }
+    }
+}
+
+bool Presenter::stop_recording(std::string* error)
+{
+    if (!recorder_) return true;
+    const bool ok = recorder_->stop(machine_.clock().now(), error);
+    recorder_.reset();
+    return ok;
+}
+
+bool Presenter::shown(RgbPicture* out)
+{
+    RgbPicture source;
+    if (!graphics_) {
+        if (!text_) return false;
+        text_->draw(&text_picture_, machine_.vga().picture().palette);
+        to_rgb(text_picture_, &source);
+    } else if (screen_.in_stereo() && screen_.composer().composing()) {
+        source = screen_.composer().composed();
+    } else {
+        to_rgb(machine_.vga().picture(), &source);
+    }
+    int w = 0, h = 0;
+    if (!display_ || !display_->shown_size(&w, &h))
+        shown_size(source.width, source.aspect_w, source.aspect_h, settings_.scale > 0 ? settings_.scale : 3, &w, &h);
+    shown_picture(source, w, h, settings_.filter, out);
+    return true;
+}
+
+bool Presenter::screenshot(const std::string& path, std::string* error)
+{
+    if (settings_.screenshot == Settings::Screenshot::page) {
+        return write_whole(path, [this](const std::string& to, std::string* why) {
+            if (!graphics_ && text_) {
+                text_->draw(&text_picture_, machine_.vga().picture().palette);
+                return write_picture(text_picture_, to, why);
+            }
+            return screen_.snap(machine_.vga(), to, why);
+        }, error);
+    }
+    RgbPicture picture;
+    if (!shown(&picture)) {
+        *error = "nothing is shown";
+        return false;
+    }
+    return write_whole(path, [&](const std::string& to, std::string* why) { return write_png_rgb(picture, to, why); },
+                       error);
 }
 
 bool Presenter::text_pending() const { return !graphics_ && text_ && text_->changes() != shown_text_; }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "pc/host/recorder.h"
 #include "pc/host/settings.h"
 #include "pc/host/stereo.h"
 #include "pc/picture.h"
@@ -44,6 +46,19 @@ public:
 
     // The picture on screen into a .pcx or .png file; false with a note.
     bool snap(const std::string& path);
+    // The picture as the window shows it: 4:3 (a stereo pair at its own
+    // shape), at the window's size through its filter; at a whole factor of
+    // the page without a window. False in text mode without a text screen.
+    bool shown(RgbPicture* out);
+    // The screenshot key's picture into a PNG: as shown, or the page itself
+    // (DESKVR_SCREENSHOT=page); false with the reason.
+    bool screenshot(const std::string& path, std::string* error);
+
+    // A recording takes every frame from now on, the picture on screen first.
+    void start_recording(std::unique_ptr<Recorder> recorder);
+    Recorder* recording() const { return recorder_.get(); }
+    // Ends it; false with the reason when its file could not be made.
+    bool stop_recording(std::string* error);
 
 private:
     Machine& machine_;
@@ -58,6 +73,8 @@ private:
     StereoScreen screen_;  // the monitor's picture at each retrace, composed in stereo
     uint64_t shown_text_ = 0;  // nothing printed yet: no window for it
     Picture text_picture_;
+    std::unique_ptr<Recorder> recorder_;
+    void record();
 };
 
 }  // namespace pc

@@ -23,11 +23,8 @@ private:
     uint64_t first_ = 0;
 };
 
-// The window's title: the program, and the keys of the window.
-std::string window_title(const std::string& program, bool paused);
-
-// A file name for the next screenshot of `program` in the current folder
-// (`demo-001.png`, ...); empty with a note when none is left.
-std::string next_screenshot_name(const std::string& program);
+// The window's title: the program, who has the mouse (`mouse`, with a
+// mouse glove; else null), and the keys of the window.
+std::string window_title(const std::string& program, bool paused, const char* mouse = nullptr);
 
 }  // namespace pc

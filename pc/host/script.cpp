@@ -144,6 +144,12 @@ std::optional<ScriptLine> parse_script_line(const std::string& raw, int number, 
             return ends_with_word(l.text, ext);
         };
         if (!ends_with(".pcx") && !ends_with(".png")) return bad("want: snap FILE.pcx or FILE.png");
+    } else if (word == "record") {
+        l.kind = ScriptLine::Kind::record;
+        l.text = trim(rest);
+        if (l.text != "stop" && !ends_with_word(l.text, ".gif") && !ends_with_word(l.text, ".mp4") &&
+            !ends_with_word(l.text, ".webm"))
+            return bad("want: record FILE.gif, FILE.mp4 or FILE.webm, or record stop");
     } else {
         return bad("unknown command '" + excerpt(word, 20) + "'");
     }
@@ -297,6 +303,11 @@ void ScriptRunner::on(Event event)
                 continue;
             }
             return;
+        case ScriptLine::Kind::record:
+            // Begins (or ends) at once, so that the frames from here on are in it.
+            if (act_.record) act_.record(l.text);
+            next();
+            continue;
         case ScriptLine::Kind::snap:
             if (!key_event) return;
             act_.snap(l.text);

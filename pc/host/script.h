@@ -15,13 +15,13 @@
 namespace pc {
 
 struct ScriptLine {
-    enum class Kind { key, type, mouse, glove, wait, snap, pad };
+    enum class Kind { key, type, mouse, glove, wait, snap, pad, record };
     Kind kind = Kind::key;
     int number = 0;            // line number in the file
     std::vector<uint16_t> codes;   // key: one code; type: one per character
     uint8_t flags = 0;         // shift flags held with a key
     int args[6] = {0, 0, 0, 0, 0, 0};
-    std::string text;          // snap: path; pad: attach, detach or the control's name
+    std::string text;          // snap, record: path (or stop); pad: attach, detach or the control's name
 };
 
 using ScriptError = std::function<void(const std::string&)>;
@@ -71,6 +71,8 @@ struct ScriptActions {
     // A pad line: attach, detach, or a control (args: axis?, index, value).
     std::function<void(const ScriptLine&)> pad;
     std::function<void(const std::string& path)> snap;
+    // A recording into `path` from now on, or "stop".
+    std::function<void(const std::string& path)> record;
     std::function<uint64_t()> now_ns;
 };
 

@@ -10,7 +10,7 @@ ScriptDriver::ScriptDriver(Machine& machine) : machine_(machine) {}
 
 ScriptDriver::~ScriptDriver() { machine_.clock().cancel(wake_event_); }
 
-void ScriptDriver::load(const std::string& path, Snap snap)
+void ScriptDriver::load(const std::string& path, Snap snap, Record record)
 {
     std::string error;
     auto file = ScriptFile::open(path, [](const std::string& e) { note("DESKVR_SCRIPT: %s (line skipped)", e.c_str()); },
@@ -27,6 +27,7 @@ void ScriptDriver::load(const std::string& path, Snap snap)
     act.set_glove = [this](const GloveSample& g) { glove_ = g; };
     act.pad = [this](const ScriptLine& l) { pad(l); };
     act.snap = [snap = std::move(snap)](const std::string& p) { snap(p); };
+    act.record = std::move(record);
     act.now_ns = [this] { return machine_.clock().now(); };
     const bool mouse_lines = ScriptFile::has_mouse_lines(path);
     runner_ = std::make_unique<ScriptRunner>(

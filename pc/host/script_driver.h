@@ -27,9 +27,11 @@ public:
     ScriptDriver(const ScriptDriver&) = delete;
     ScriptDriver& operator=(const ScriptDriver&) = delete;
 
-    // Loads the script at `path`, writing snaps through `snap`; a script
-    // that cannot be read is noted, and there is none.
-    void load(const std::string& path, Snap snap);
+    using Record = std::function<void(const std::string& path)>;
+    // Loads the script at `path`, writing snaps through `snap` and starting
+    // and stopping recordings through `record`; a script that cannot be read
+    // is noted, and there is none.
+    void load(const std::string& path, Snap snap, Record record = nullptr);
     bool loaded() const { return runner_ != nullptr; }
     // The live glove that pad lines go to (null: none, and they are noted once).
     void set_glove_input(GloveInput* input) { glove_input_ = input; }

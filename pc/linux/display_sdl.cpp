@@ -7,10 +7,12 @@
 
 #include "pc/host/window_size.h"
 #include "pc/host/notes.h"
+#include "pc/host/window_notes.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace pc {
 
@@ -98,6 +100,7 @@ void SdlDisplay::fit_window(int w, int aspect_w, int aspect_h)
 
 SdlDisplay::~SdlDisplay()
 {
+    if (note_texture_) SDL_DestroyTexture(note_texture_);
     if (target_) SDL_DestroyTexture(target_);
     if (page_) SDL_DestroyTexture(page_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -167,7 +170,50 @@ void SdlDisplay::draw()
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, page_, nullptr, &r);
     }
+    draw_note();
     SDL_RenderPresent(renderer_);
+}
+
+bool SdlDisplay::shown_size(int* width, int* height) const
+{
+    if (!renderer_ || !page_) return false;
+    const SDL_Rect r = picture_rect();
+    if (r.w <= 0 || r.h <= 0) return false;
+    *width = r.w;
+    *height = r.h;
+    return true;
+}
+
+void SdlDisplay::set_note(const std::string& text)
+{
+    if (text == note_) return;
+    note_ = text;
+    note_scale_ = 0;  // made again at the next draw
+    if (page_) draw();
+}
+
+void SdlDisplay::draw_note()
+{
+    if (note_.empty()) return;
+    const SDL_Rect r = picture_rect();
+    // The BIOS font about as big as the PC's own text at a 640x400 screen.
+    const int scale = std::max(1, r.h / 400);
+    if (scale != note_scale_ || !note_texture_) {
+        if (note_texture_) SDL_DestroyTexture(note_texture_);
+        note_texture_ = nullptr;
+        std::vector<uint32_t> pixels;
+        draw_note_pixels(note_, scale, &pixels, &note_w_, &note_h_);
+        if (note_w_ <= 0) return;
+        note_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, note_w_, note_h_);
+        if (!note_texture_) return;
+        SDL_SetTextureBlendMode(note_texture_, SDL_BLENDMODE_BLEND);
+        SDL_UpdateTexture(note_texture_, nullptr, pixels.data(), note_w_ * 4);
+        note_scale_ = scale;
+    }
+    const int margin = 8 * scale;
+    const SDL_Rect at{r.x + margin, r.y + margin, std::min(note_w_, r.w - margin), std::min(note_h_, r.h - margin)};
+    const SDL_Rect from{0, 0, at.w, at.h};
+    SDL_RenderCopy(renderer_, note_texture_, &from, &at);
 }
 
 void SdlDisplay::toggle_fullscreen()

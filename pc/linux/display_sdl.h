@@ -18,6 +18,8 @@ public:
     void present(const Picture& pic) override;
     void present_rgb(const RgbPicture& pic) override;
     void set_title(const std::string& title) override;
+    bool shown_size(int* width, int* height) const override;
+    void set_note(const std::string& text) override;
 
     SDL_Window* window() const { return window_; }
     // The picture's size in pixels, as last presented.
@@ -38,6 +40,9 @@ private:
     void fit_window(int w, int aspect_w, int aspect_h);
     int whole_scale(int w, int h) const;
     void draw();
+    // The host's note over the picture, made again when its text or the
+    // picture's size changed.
+    void draw_note();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -53,6 +58,9 @@ private:
     int aspect_w_ = 4, aspect_h_ = 3;  // of the picture shown
     int pointer_width_ = 320;          // the pointer wraps here (one eye of a pair)
     int width_ = 0, height_ = 0;
+    std::string note_;
+    SDL_Texture* note_texture_ = nullptr;
+    int note_w_ = 0, note_h_ = 0, note_scale_ = 0;
 };
 
 }  // namespace pc

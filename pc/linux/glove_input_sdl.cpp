@@ -272,7 +272,6 @@ public:
             if (!e.key.repeat) {
                 glove_mode_ = !glove_mode_;
                 glove_->mapping.buttons(0);
-                title(display);
             }
             return true;
         }
@@ -303,10 +302,9 @@ public:
         }
     }
 
-    void title(SdlDisplay& display)
+    const char* mouse_owner() const override
     {
-        SDL_SetWindowTitle(display.window(), glove_mode_ ? "deskvr - the mouse moves the glove (Ctrl+G: PC mouse)"
-                                                         : "deskvr - the mouse is the PC's (Ctrl+G: glove)");
+        return glove_mode_ ? "the mouse moves the glove (Ctrl+G: PC mouse)" : "the mouse is the PC's (Ctrl+G: glove)";
     }
 
 private:
@@ -344,11 +342,6 @@ std::unique_ptr<VirtualPad> VirtualPad::attach(std::string* error)
 bool window_glove_event(const SDL_Event& event, SdlDisplay& display)
 {
     return window_mouse && window_mouse->event(event, display);
-}
-
-void window_glove_opened(SdlDisplay& display)
-{
-    if (window_mouse) window_mouse->title(display);
 }
 
 bool pads_drive_glove() { return pad_sources > 0; }

@@ -11,8 +11,6 @@ class SdlDisplay;
 // Hands a window event to the mouse glove: true when the glove took it (the
 // hotkey, and the mouse's events while the mouse moves the glove).
 bool window_glove_event(const SDL_Event& event, SdlDisplay& display);
-// A window opened: with a mouse glove its title shows the hotkey.
-void window_glove_opened(SdlDisplay& display);
 // Whether the pads SDL knows as game controllers drive the glove, so that
 // the game port takes only the other joysticks.
 bool pads_drive_glove();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/captures.h"
 #include "pc/host/glove_input.h"
 #include "pc/host/glove_sim.h"
 #include "pc/host/lpt_open.h"
@@ -17,8 +18,10 @@
 #include "pc/host/script_driver.h"
 #include "pc/host/serial_open.h"
 #include "pc/host/text_screen.h"
+#include "pc/host/window_notes.h"
 #include "pc/linux/console_capture.h"
 #include "pc/linux/display.h"
+#include "pc/linux/pictures.h"
 #include "pc/linux/serial_fd.h"
 #include "pc/linux/signals.h"
 #include "pc/linux/terminal.h"
@@ -38,6 +41,9 @@ struct Host::Impl {
     Presenter presenter;
     ScriptDriver script;
     CloseRequests closes;
+    WindowNotes notes;
+    std::string note_shown;
+    bool paused = false;
     bool noted_headless = false;
     // The text screen, filled by the console output while a window may show
     // it; never freed, as output may come until the process ends.
@@ -73,7 +79,36 @@ struct Host::Impl {
             const WindowRequests r = input->pump(machine.keyboard(), machine.mouse(), machine.game_port());
             for (int i = 0; i < r.closes; ++i) window_closed(now);
             if (r.snapshot) screenshot();
+            if (r.record) toggle_recording();
+            if (r.mouse_mode) mouse_changed_hands();
             if (r.pauses % 2) hold_still();
+        }
+        show_note();
+    }
+
+    // The window's note, when what it says changed.
+    void show_note()
+    {
+        if (!display) return;
+        const std::string text = notes.text(monotonic_ns());
+        if (text == note_shown) return;
+        note_shown = text;
+        display->set_note(text);
+    }
+
+    void retitle()
+    {
+        if (display) display->set_title(window_title(program, paused, glove_input ? glove_input->mouse_owner() : nullptr));
+    }
+
+    // Ctrl+G: the title and a note say who has the mouse now.
+    void mouse_changed_hands()
+    {
+        retitle();
+        if (glove_input && glove_input->mouse_owner()) {
+            std::string owner = glove_input->mouse_owner();
+            owner[0] = static_cast<char>(owner[0] - 'a' + 'A');
+            notes.say(owner, monotonic_ns());
         }
     }
 
@@ -117,7 +152,7 @@ struct Host::Impl {
         }
         if (reachable) display = open_window(settings.scale, static_cast<int>(settings.filter), &error);
         if (display) {
-            display->set_title(window_title(program, false));
+            retitle();
             input = open_window_input(*display);
             presenter.set_display(display.get());
             machine.mouse().set_present(true);
@@ -139,12 +174,89 @@ struct Host::Impl {
         display.reset();
     }
 
-    // The screenshot key: the picture on screen into a new PNG in the
-    // current directory.
+    // A new name in the capture folder; empty with the reason said.
+    std::string capture_name(const char* ext, const char* what)
+    {
+        std::string error;
+        const std::string path = next_capture_name(capture_folder(settings, pictures_folder()), program, ext, &error);
+        if (path.empty()) failed(what, error);
+        return path;
+    }
+
+    void failed(const char* what, const std::string& error)
+    {
+        note("%s: %s", what, error.c_str());
+        notes.say(std::string(what) + " failed: " + error, monotonic_ns());
+        show_note();
+    }
+
+    static std::string file_name(const std::string& path)
+    {
+        const size_t slash = path.rfind('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+
+    // The screenshot key: the picture as shown (or the PC's page) into a new
+    // PNG in the capture folder.
     void screenshot()
     {
-        const std::string path = next_screenshot_name(program);
-        if (!path.empty() && snap(path)) note("screenshot %s", path.c_str());
+        const std::string path = capture_name("png", "screenshot");
+        if (path.empty()) return;
+        std::string error;
+        const FileSizeErrors size_errors;
+        if (!presenter.screenshot(path, &error)) return failed("screenshot", error);
+        note("screenshot %s", path.c_str());
+        notes.say("Saved " + file_name(path), monotonic_ns());
+        show_note();
+    }
+
+    // The recording key: starts a recording into the capture folder, or
+    // ends the one going on.
+    void toggle_recording()
+    {
+        if (presenter.recording()) return stop_recording();
+        static const char* const extensions[] = {"gif", "mp4", "webm"};
+        const std::string path = capture_name(extensions[static_cast<int>(settings.record)], "recording");
+        if (!path.empty()) start_recording(path);
+    }
+
+    // A recording into `path`, its kind by the extension (.gif, .mp4, .webm).
+    void start_recording(const std::string& path)
+    {
+        if (presenter.recording()) stop_recording();
+        std::string error;
+        std::unique_ptr<RecordingSink> sink;
+        if (ends_with_word(path, ".gif")) {
+            sink = open_gif_recording(path, &error);
+        } else {
+            const Settings::Record kind = ends_with_word(path, ".webm") ? Settings::Record::webm : Settings::Record::mp4;
+            RgbPicture now;
+            presenter.shown(&now);
+            // 960 pixels wide at the picture's shape (4:3, or 8:3 side by side).
+            const int w = 960, h = now.aspect_w > 0 ? w * now.aspect_h / now.aspect_w : 720;
+            sink = open_video_recording(path, kind, w, h, settings.filter, &error);
+        }
+        if (!sink) return failed("recording", path + ": " + error);
+        presenter.start_recording(std::make_unique<Recorder>(std::move(sink), path, machine.clock().now()));
+        note("recording %s", path.c_str());
+        notes.set_recording("Recording " + file_name(path) + " - F11 ends it");
+        show_note();
+    }
+
+    void stop_recording()
+    {
+        Recorder* r = presenter.recording();
+        if (!r) return;
+        const std::string path = r->path();
+        const double seconds = static_cast<double>(r->elapsed_ns(machine.clock().now())) / 1e9;
+        std::string error;
+        const FileSizeErrors size_errors;
+        const bool ok = presenter.stop_recording(&error);
+        notes.set_recording("");
+        if (!ok) return failed("recording", path + ": " + error);
+        note("recorded %s (%.1f s)", path.c_str(), seconds);
+        notes.say("Saved " + file_name(path), monotonic_ns());
+        show_note();
     }
 
     bool snap(const std::string& path)
@@ -159,8 +271,10 @@ struct Host::Impl {
     void hold_still()
     {
         const uint64_t start = monotonic_ns();
-        if (display) display->set_title(window_title(program, true));
-        bool paused = true;
+        paused = true;
+        retitle();
+        notes.set_paused(true);
+        show_note();
         WaitSet pause_waits;
         while (paused) {
             pause_waits.clear();
@@ -170,11 +284,15 @@ struct Host::Impl {
             end_now_if_asked();
             const WindowRequests r = input->pump(machine.keyboard(), machine.mouse(), machine.game_port());
             if (r.snapshot) screenshot();
+            if (r.mouse_mode) mouse_changed_hands();
             if (r.pauses % 2 || r.closes) paused = false;
             for (int i = 0; i < r.closes; ++i) window_closed(monotonic_ns());
+            show_note();
         }
         machine.clock_stopped(monotonic_ns() - start);
-        if (display) display->set_title(window_title(program, false));
+        notes.set_paused(false);
+        retitle();
+        show_note();
     }
 
     // The serial lines that end in a host descriptor and take input now.
@@ -262,7 +380,12 @@ Host::Host(Machine& machine) : settings_(Settings::from_environment()), impl_(ne
     d.glove_input = GloveInput::open(d.glove_sim, machine.clock());
     d.glove_sim.set_override([&d] { return d.script.glove(); });
     d.script.set_glove_input(d.glove_input.get());
-    if (!settings_.script.empty()) d.script.load(settings_.script, [&d](const std::string& p) { return d.snap(p); });
+    if (!settings_.script.empty())
+        d.script.load(settings_.script, [&d](const std::string& p) { return d.snap(p); },
+                      [&d](const std::string& p) {
+                          if (p == "stop") d.stop_recording();
+                          else d.start_recording(p);
+                      });
     if (settings_.timeout_s > 0) d.watchdog = std::make_unique<Watchdog>(settings_.timeout_s);
     // A window may show text mode: the console output goes onto the text
     // screen too.
@@ -321,7 +444,9 @@ bool Host::wants_frames() const { return impl_->presenter.wants_frames(); }
 
 void Host::frame()
 {
-    if (impl_->presenter.frame()) impl_->presented = true;
+    Impl& d = *impl_;
+    if (d.presenter.frame()) d.presented = true;
+    if (Recorder* r = d.presenter.recording(); r && !r->failed().empty()) d.stop_recording();
 }
 
 bool Host::video_mode(bool graphics)
@@ -345,6 +470,7 @@ void Host::shutdown()
     Impl& d = *impl_;
     if (d.down) return;
     d.down = true;
+    d.stop_recording();
     d.watchdog.reset();
     d.close_display();
     d.glove_input.reset();

@@ -32,6 +32,14 @@ constexpr SpecialKey special_keys[] = {
     {SDL_SCANCODE_F12, "F12"},
 };
 
+// The keypad without NumLock: the keys printed under the digits, as on a PC.
+constexpr SpecialKey keypad_keys[] = {
+    {SDL_SCANCODE_KP_8, "Up"},   {SDL_SCANCODE_KP_2, "Down"}, {SDL_SCANCODE_KP_4, "Left"},
+    {SDL_SCANCODE_KP_6, "Right"}, {SDL_SCANCODE_KP_9, "PgUp"}, {SDL_SCANCODE_KP_3, "PgDn"},
+    {SDL_SCANCODE_KP_7, "Home"}, {SDL_SCANCODE_KP_1, "End"},  {SDL_SCANCODE_KP_0, "Ins"},
+    {SDL_SCANCODE_KP_PERIOD, "Del"},
+};
+
 uint8_t flags_of(Uint16 mod)
 {
     uint8_t f = 0;
@@ -53,7 +61,6 @@ public:
             for (int i = 0, n = 0; n < 2 && i < SDL_NumJoysticks(); ++i)
                 if (!(pads_drive_glove() && SDL_IsGameController(i))) sticks_[n++] = SDL_JoystickOpen(i);
         }
-        window_glove_opened(display_);
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -85,7 +92,10 @@ public:
         WindowRequests requests;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-            if (window_glove_event(e, display_)) continue;
+            if (window_glove_event(e, display_)) {
+                if (e.type == SDL_KEYDOWN) requests.mouse_mode = true;  // Ctrl+G: the mouse changed hands
+                continue;
+            }
             switch (e.type) {
             // One close of the window brings a window event and then, as it
             // was the last window, SDL_QUIT: only the window event counts.
@@ -95,6 +105,9 @@ public:
             case SDL_KEYDOWN:
                 if (e.key.keysym.scancode == SDL_SCANCODE_F12 && !(e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT))) {
                     if (!e.key.repeat) requests.snapshot = true;
+                } else if (e.key.keysym.scancode == SDL_SCANCODE_F11 &&
+                           !(e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT))) {
+                    if (!e.key.repeat) requests.record = !requests.record;
                 } else if (e.key.keysym.scancode == SDL_SCANCODE_PAUSE) {
                     if (!e.key.repeat) ++requests.pauses;
                 } else {
@@ -153,6 +166,12 @@ private:
                 keyboard.push(named_key_code(s.name, mods), mods);
                 return;
             }
+        if (!(k.keysym.mod & KMOD_NUM))
+            for (const SpecialKey& s : keypad_keys)
+                if (s.sc == k.keysym.scancode) {
+                    keyboard.push(named_key_code(s.name, mods), mods);
+                    return;
+                }
         // Ctrl and Alt combinations give no text input: take the key itself.
         if (mods & (shift_ctrl | shift_alt)) {
             const SDL_Keycode sym = k.keysym.sym;

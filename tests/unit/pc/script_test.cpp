@@ -100,6 +100,8 @@ TEST(ScriptValues, OutOfRangeIsRefusedWithTheLineNumber)
         {"pad lefttrigger 32767", true}, {"pad righttrigger -1", false},  {"pad a 1", true},
         {"pad dpleft 0", true},          {"pad start 2", false},          {"pad trigger 1", false},
         {"pad b", false},                {"pad x 1 2", false},
+        {"record a.gif", true},          {"record b.MP4", true},          {"record c.webm", true},
+        {"record stop", true},           {"record", false},               {"record a.avi", false},
     };
     for (const auto& c : cases) {
         const Parsed p = parse(c.line);
@@ -188,6 +190,7 @@ struct Program {
         a.set_mouse = [this](int x, int, int) { log.push_back("mouse " + std::to_string(x)); };
         a.set_glove = [](const pc::GloveSample&) {};
         a.snap = [this](const std::string& p) { log.push_back("snap " + p); };
+        a.record = [this](const std::string& p) { log.push_back("record " + p); };
         a.now_ns = [] { return uint64_t{0}; };
         return a;
     }
@@ -238,6 +241,15 @@ TEST(ScriptKeys, AFlushLoopEmptiesOnlyWhatWasThere)
     EXPECT_EQ(p.wait(), 'c');
     EXPECT_EQ(p.log, (std::vector<std::string>{"took a", "took b", "took z (flushed)", "took c"}));
     EXPECT_TRUE(p.runner.done());
+}
+
+TEST(ScriptRecord, ARecordLineTakesEffectAtOnce)
+{
+    Program p("key a\nrecord r.gif\nkey b\nrecord stop\n");
+    for (int i = 0; i < 10 && !p.runner.done(); ++i) p.pass();
+    // Each begins the moment the key before it is taken (before the program
+    // has the key in hand), not at the next question for a key.
+    EXPECT_EQ(p.log, (std::vector<std::string>{"record r.gif", "took a", "record stop", "took b"}));
 }
 
 TEST(ScriptKeys, APollingLoopGetsEveryKey)

@@ -1,0 +1,225 @@
+// Captures from a real run: a headless script records in virtual pace the
+// same GIF every time, with the programs' frame times; in a window F12
+// saves the picture as shown into the capture folder, F11 records, and the
+// window's notes are drawn over the picture but never into a capture.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pc/host/captures.h"
+#include "pc/linux/png.h"
+#include "run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string shell(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    return out;
+}
+
+// The frames' durations (seconds) ffprobe reads in a recording.
+std::vector<double> frame_times(const std::string& path, const char* entry)
+{
+    std::vector<double> times;
+    const std::string out = shell("ffprobe -v error -select_streams v -show_entries frame=" + std::string(entry) +
+                                  " -of csv=p=0 '" + path + "'");
+    for (const std::string& line : e2e::lines_of(out))
+        if (!line.empty()) times.push_back(std::atof(line.c_str()));
+    return times;
+}
+
+e2e::RunResult record(const std::string& dir, const std::string& file)
+{
+    e2e::RunOptions o;
+    o.cwd = dir;
+    // The wave glove keeps the hand moving: a frame at every one the program draws.
+    o.script = "wait 500\nrecord " + file + "\nwait 2000\nrecord stop\nkey q\nkey y\n";
+    o.env = {{"DESKVR_GLOVE", "wave"}};
+    return e2e::run(e2e::program("demo/demo"), {}, o);
+}
+
+TEST(Recording, AHeadlessScriptRecordsTheSameGifEveryRunAtTheProgramsFrameTimes)
+{
+    std::string bytes[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string dir = e2e::copy_of_worlds("record-gif-" + std::to_string(i));
+        const e2e::RunResult r = record(dir, "run.gif");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("deskvr: recorded run.gif (2.0 s)"), std::string::npos) << r.err;
+        bytes[i] = e2e::read_file(dir + "/run.gif");
+        ASSERT_GT(bytes[i].size(), 1000u);
+        EXPECT_EQ(bytes[i].substr(0, 6), "GIF89a");
+        if (i == 1 && e2e::installed("ffprobe")) {
+            const std::vector<double> durations = frame_times(dir + "/run.gif", "pkt_duration_time");
+            EXPECT_GT(durations.size(), 20u) << "the hand moves in every frame";
+            double total = 0;
+            for (double d : durations) {
+                EXPECT_GE(d, 0.02 - 1e-9);
+                total += d;
+            }
+            EXPECT_NEAR(total, 2.0, 0.005) << "the frames fill the recording's two seconds";
+        }
+    }
+    EXPECT_TRUE(bytes[0] == bytes[1]) << "virtual pace: frame for frame the same";
+}
+
+TEST(Recording, AVideoIs4By3WithTheFramesAtTheirTimes)
+{
+    if (!e2e::installed("ffprobe")) GTEST_SKIP() << "needs ffprobe";
+    for (const char* file : {"run.mp4", "run.webm"}) {
+        const std::string dir = e2e::copy_of_worlds(std::string("record-") + file);
+        const e2e::RunResult r = record(dir, file);
+        ASSERT_EQ(r.status, 0) << r.err;
+        if (r.err.find("no video encoder") != std::string::npos) GTEST_SKIP() << "built without FFmpeg";
+        const std::string path = dir + "/" + file;
+        EXPECT_EQ(shell("ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0 '" + path + "'"),
+                  "960,720\n")
+            << file;
+        const std::vector<double> pts = frame_times(path, "pts_time");
+        ASSERT_GT(pts.size(), 20u) << file;
+        for (size_t i = 1; i < pts.size(); ++i) EXPECT_GT(pts[i], pts[i - 1]) << file << " frame " << i;
+        EXPECT_NEAR(pts.front(), 0.0, 0.001) << file;
+        const double length = std::atof(
+            shell("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'").c_str());
+        EXPECT_NEAR(length, 2.0, 0.002) << file << ": the last picture held to the end";
+    }
+}
+
+bool eventually(const std::function<bool()>& done, int seconds = 60)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+TEST(Captures, F12SavesThePictureAsShownAndF11RecordsWithTheNotesOverTheWindowOnly)
+{
+#ifndef DESKVR_HAVE_SDL
+    GTEST_SKIP() << "no window in this build";
+#endif
+    if (!e2e::installed("Xvfb") || !e2e::installed("xdotool") || !e2e::installed("ffmpeg"))
+        GTEST_SKIP() << "needs Xvfb, xdotool and ffmpeg";
+    e2e::VirtualX x("1024x768x24");
+    ASSERT_FALSE(x.display().empty());
+    const std::string xdo = "env DISPLAY=" + x.display() + " xdotool ";
+    const std::string dir = e2e::copy_of_worlds("captures-window");
+    const std::string shots = dir + "/shots";
+    e2e::write_file(dir + "/script.txt", "wait 1000\nsnap page.png\n");
+    std::map<std::string, std::string> env = e2e::environment();
+    for (const char* k : {"DESKVR_CLOCK", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "DESKVR_SCREENSHOT"}) env.erase(k);
+    env["DISPLAY"] = x.display();
+    env["DESKVR_VIDEO"] = "window";
+    env["DESKVR_GLOVE"] = "still";
+    env["DESKVR_COM1"] = "serbox";
+    env["DESKVR_LPT1"] = "none";
+    env["DESKVR_SCALE"] = "2";
+    env["DESKVR_SCRIPT"] = dir + "/script.txt";
+    env["DESKVR_TIMEOUT"] = "300";
+    env["DESKVR_CAPTURES"] = shots;
+    env["ASAN_OPTIONS"] = "detect_leaks=0";
+    std::vector<std::string> strings;
+    for (const auto& [k, v] : env) strings.push_back(k + "=" + v);
+    const pid_t demo = fork();
+    if (demo == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        e2e::exec_child({e2e::program("demo/demo")}, strings);
+    }
+    ASSERT_GT(demo, 0);
+    std::error_code ec;
+    ASSERT_TRUE(eventually([&] { return fs::exists(dir + "/page.png", ec); })) << "demo is in graphics";
+    const pc::Picture page = e2e::picture(dir + "/page.png");
+    ASSERT_EQ(page.width, 320);
+    // The keys go to the window under the pointer, which is left where it
+    // is (over it): moving it would move the PC's pointer.
+
+    shell(xdo + "key F12");
+    ASSERT_TRUE(eventually([&] { return fs::exists(shots + "/demo-001.png", ec); })) << "into the capture folder";
+    pc::RgbPicture shot, want, rgb;
+    std::string error;
+    ASSERT_TRUE(pc::read_png_rgb(shots + "/demo-001.png", &shot, &error)) << error;
+    EXPECT_EQ(shot.width, 640) << "4:3 at the window's factor of 2";
+    EXPECT_EQ(shot.height, 480);
+    pc::to_rgb(page, &rgb);
+    pc::shown_picture(rgb, 640, 480, pc::Settings::Filter::sharp, &want);
+    EXPECT_TRUE(shot.rgb == want.rgb) << "the page through the sharp filter, without the note over it";
+
+    // The window itself, note and all, while the note says what was saved.
+    const std::string screen = dir + "/screen.png";
+    const std::string grab = "ffmpeg -v error -y -f x11grab -video_size 1024x768 -i " + x.display() +
+                             " -frames:v 1 -update 1 '" + screen + "'";
+    shell(grab);
+    pc::RgbPicture window;
+    ASSERT_TRUE(pc::read_png_rgb(screen, &window, &error)) << error;
+    const std::string where = shell(xdo + "search --name 'demo \\(deskvr\\)' getwindowgeometry --shell");
+    const auto number = [&](const char* key) {
+        const size_t at = where.find(key);
+        return at == std::string::npos ? 0 : std::atoi(where.c_str() + at + std::strlen(key));
+    };
+    const int wx = number("\nX="), wy = number("\nY=");
+    // Where the window and the capture differ (beyond the rounding of the
+    // window's own smooth scaling): the note's box at the picture's top
+    // left, with white letters in it.
+    int differ = 0, white = 0, elsewhere = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const uint8_t* c = window.at(std::min(window.width - 1, wx + x), std::min(window.height - 1, wy + y));
+            const uint8_t* s = shot.at(x, y);
+            if (std::abs(c[0] - s[0]) <= 8 && std::abs(c[1] - s[1]) <= 8 && std::abs(c[2] - s[2]) <= 8) continue;
+            ++differ;
+            white += c[0] == 255 && c[1] == 255 && c[2] == 255;
+            elsewhere += x >= 320 || y >= 48;
+        }
+    EXPECT_GT(white, 100) << "the note's letters over the picture";
+    EXPECT_GT(differ, white) << "on its dark box";
+    EXPECT_EQ(elsewhere, 0) << "the rest of the window is the capture";
+
+    shell(xdo + "key F11");
+    ASSERT_TRUE(eventually([&] {
+        for (const auto& e : fs::directory_iterator(shots, ec))
+            if (e.path().extension() == ".gif") return true;
+        return false;
+    })) << "a recording is being made";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    shell(xdo + "key F11");
+    ASSERT_TRUE(eventually([&] { return fs::exists(shots + "/demo-001.gif", ec); })) << "and ends under its name";
+    EXPECT_EQ(shell("ffprobe -v error -show_entries stream=width,height,sample_aspect_ratio -of csv=p=0 '" + shots +
+                    "/demo-001.gif'"),
+              "320,200,53:64\n")
+        << "the PC's page, its pixels as tall as they were";
+
+    shell(xdo + "key q");
+    shell(xdo + "key y");
+    int status = 0;
+    const bool ended = eventually([&] { return waitpid(demo, &status, WNOHANG) == demo; });
+    if (!ended) {
+        kill(demo, SIGKILL);
+        waitpid(demo, &status, 0);
+    }
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+}  // namespace
