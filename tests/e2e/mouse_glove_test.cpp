@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -86,15 +87,16 @@ std::map<std::string, std::string> window_env(const e2e::VirtualX& x, const std:
     return env;
 }
 
-bool wait_for_file(const std::string& path, int seconds)
+// Asks `done` every 50 ms until it says yes or `seconds` have passed: the
+// window's answers come as fast as a busy machine allows, and no sooner.
+bool eventually(const std::function<bool()>& done, int seconds = 60)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        std::error_code ec;
-        if (fs::exists(path, ec) && fs::file_size(path, ec) > 0) return true;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
 }
 
 size_t differing(const pc::Picture& a, const pc::Picture& b)
@@ -128,17 +130,24 @@ TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
     ASSERT_FALSE(x.display().empty()) << "the virtual X server did not start";
     const std::string xdo = "env DISPLAY=" + x.display() + " xdotool ";
 
+    // No script: every step waits for the program's answer to the one
+    // before it (the title, a screenshot of the PC's page), never for time.
     const std::string dir = e2e::copy_of_worlds("demo-mouse-glove");
-    e2e::write_file(dir + "/script.txt",
-                    "wait 2000\nsnap a.png\nwait 3000\nsnap b.png\nwait 3000\nsnap c.png\nwait 3000\nsnap d.png\n"
-                    "key q\nkey y\n");
-    std::map<std::string, std::string> env = window_env(x, "mouse", dir + "/script.txt", "90");
+    const std::string shots = dir + "/shots";
+    std::map<std::string, std::string> env = window_env(x, "mouse", "", "300");
+    env.erase("DESKVR_SCRIPT");
     env["DESKVR_SCALE"] = "2";
+    env["DESKVR_CAPTURES"] = shots;
+    env["DESKVR_SCREENSHOT"] = "page";
     const pid_t demo = spawn({e2e::program("demo/demo")}, env, dir, -1);
     ASSERT_GT(demo, 0);
 
+    const auto titled = [&](const std::string& words) {
+        return eventually([&] { return !shell(xdo + "search --name \"" + words + "\"").empty(); });
+    };
+    ASSERT_TRUE(titled("demo \\(deskvr\\) - the mouse moves the glove")) << "the title names the program and the hotkey";
     bool ok = false;
-    const std::string geometry = shell(xdo + "search --sync --name '^deskvr' getwindowgeometry --shell", &ok);
+    const std::string geometry = shell(xdo + "search --name '^demo \\(deskvr\\)' getwindowgeometry --shell", &ok);
     ASSERT_TRUE(ok) << geometry;
     int wx = 0, wy = 0, ww = 0, wh = 0;
     for (const char* key : {"X=", "Y=", "WIDTH=", "HEIGHT="}) {
@@ -152,43 +161,73 @@ TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
         else if (!std::strcmp(key, "WIDTH=")) ww = v;
         else wh = v;
     }
-    // (xdotool's --sync waits wrongly for a pointer that is already there.)
     auto move = [&](double fx, double fy) {
         shell(xdo + "mousemove " + std::to_string(wx + static_cast<int>(ww * fx)) + " " +
               std::to_string(wy + static_cast<int>(wh * fy)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     };
-    EXPECT_NE(shell(xdo + "search --name 'the mouse moves the glove'"), "") << "the title names the hotkey";
+    // F12 and the page it saved (DESKVR_SCREENSHOT=page), read once whole
+    // under its name.
+    int shot = 0;
+    auto screenshot = [&]() {
+        char name[32];
+        std::snprintf(name, sizeof name, "/demo-%03d.png", ++shot);
+        shell(xdo + "key F12");
+        std::error_code ec;
+        if (!eventually([&] { return fs::exists(shots + name, ec); }, 30)) return pc::Picture{};
+        return e2e::picture(shots + name);
+    };
+    // Screenshots until one has `wanted`; the last one taken.
+    auto shoot_until = [&](const std::function<bool(const pc::Picture&)>& wanted) {
+        pc::Picture p;
+        eventually([&] {
+            p = screenshot();
+            return p.width == 320 && wanted(p);
+        });
+        return p;
+    };
+
     move(0.5, 0.5);
-    ASSERT_TRUE(wait_for_file(dir + "/a.png", 60));
+    const pc::Picture a = shoot_until([](const pc::Picture&) { return true; });
+    ASSERT_EQ(a.width, 320) << "a graphics page";
     move(0.15, 0.2);  // the hand to the top left
-    ASSERT_TRUE(wait_for_file(dir + "/b.png", 60));
-    shell(xdo + "key ctrl+g");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_NE(shell(xdo + "search --name \"the mouse is the PC's\""), "") << "the title shows the PC's mouse";
-    move(0.85, 0.8);  // the PC's pointer moves; the hand stays
-    ASSERT_TRUE(wait_for_file(dir + "/c.png", 60));
-    shell(xdo + "key ctrl+g");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    move(0.8, 0.75);  // the hand to the bottom right
-    ASSERT_TRUE(wait_for_file(dir + "/d.png", 60));
-
-    int status = 0;
-    waitpid(demo, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-
-    const pc::Picture a = e2e::picture(dir + "/a.png"), b = e2e::picture(dir + "/b.png"), c = e2e::picture(dir + "/c.png"),
-                      d = e2e::picture(dir + "/d.png");
-    ASSERT_EQ(a.width, 320);
+    const pc::Picture b = shoot_until([&](const pc::Picture& p) {
+        const auto [bx, by] = where_changed(p, a);
+        return differing(a, p) > 300 && bx < 160 && by < 100;
+    });
     EXPECT_GT(differing(a, b), 300u) << "the hand followed the mouse";
-    EXPECT_LT(differing(b, c), 200u) << "with the PC's mouse the hand stays (only the pointer moves)";
-    EXPECT_GT(differing(c, d), 300u) << "the glove's mouse again";
     const auto [bx, by] = where_changed(b, a);
-    const auto [dx, dy] = where_changed(d, c);
     EXPECT_LT(bx, 160) << "top left";
     EXPECT_LT(by, 100);
+
+    shell(xdo + "key ctrl+g");
+    ASSERT_TRUE(titled("demo \\(deskvr\\) - the mouse is the PC's")) << "the title shows the PC's mouse";
+    move(0.85, 0.8);  // the PC's pointer moves; the hand stays
+    const pc::Picture c = shoot_until([&](const pc::Picture& p) { return differing(b, p) > 0; });
+    EXPECT_GT(differing(b, c), 0u) << "the PC's pointer moved";
+    EXPECT_LT(differing(b, c), 200u) << "with the PC's mouse the hand stays (only the pointer moves)";
+
+    shell(xdo + "key ctrl+g");
+    ASSERT_TRUE(titled("demo \\(deskvr\\) - the mouse moves the glove"));
+    move(0.8, 0.75);  // the hand to the bottom right
+    const pc::Picture d = shoot_until([&](const pc::Picture& p) {
+        const auto [dx, dy] = where_changed(p, c);
+        return differing(c, p) > 300 && dx > 160 && dy > 100;
+    });
+    EXPECT_GT(differing(c, d), 300u) << "the glove's mouse again";
+    const auto [dx, dy] = where_changed(d, c);
     EXPECT_GT(dx, 160) << "bottom right";
     EXPECT_GT(dy, 100);
+
+    // Quit, and yes.
+    shell(xdo + "key q");
+    shell(xdo + "key y");
+    int status = 0;
+    const bool ended = eventually([&] { return waitpid(demo, &status, WNOHANG) == demo; });
+    if (!ended) {
+        kill(demo, SIGKILL);
+        waitpid(demo, &status, 0);
+    }
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(PadGloveInAWindow, TheHandMovesAndTheFistCloses)
