@@ -46,8 +46,9 @@ public:
         fcntl(master_, F_SETFL, O_NONBLOCK);
         // The test's own settings first: the first of two names is the one read.
         std::vector<std::string> env = extra_env;
+        // Screenshots of the PC's page, compared with the expected pictures.
         for (const char* e : {"PATH=/usr/bin:/bin", "DESKVR_VIDEO=window", "DESKVR_TIMEOUT=60", "DESKVR_GLOVE=still",
-                              "ASAN_OPTIONS=detect_leaks=0"})
+                              "DESKVR_SCREENSHOT=page", "ASAN_OPTIONS=detect_leaks=0"})
             env.push_back(e);
         env.push_back("HOME=" + cwd);
         env.push_back("DISPLAY=" + display);
@@ -195,7 +196,8 @@ public:
             name = seen.substr(at + 19, end - at - 19);
             return true;
         });
-        return name.empty() ? "" : cwd + "/" + name;
+        if (name.empty()) return "";
+        return name[0] == '/' ? name : cwd + "/" + name;
     }
 
 private:
