@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace pc {
 
@@ -58,5 +59,14 @@ public:
 // it connects the serial and parallel ports and sets the pace of the clock.
 // Defined by the platform library the program links.
 std::unique_ptr<Platform> make_platform(Machine& machine);
+
+// What the platform adds to a program's --help: its settings, its own
+// switches and the window's keys; empty when it has none.
+std::string platform_help();
+// The platform's own switches of the command line (on Linux --config FILE,
+// --fullscreen, --print-config), taken out of argv before the program reads
+// it (`argc` shrinks) and kept for when the platform is made. A switch that
+// answers by itself (--print-config) ends the program.
+void platform_switches(int& argc, char** argv);
 
 }  // namespace pc

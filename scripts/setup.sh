@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 [ $# -gt 0 ] && shift
 
-packages="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev libosmesa6-dev xvfb xauth gcc-avr avr-libc binutils-avr simavr libsimavr-dev libsimavrparts1 libelf-dev libassimp-dev libmeshoptimizer-dev libjpeg-dev xdotool g++-multilib libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg"
+packages="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev libosmesa6-dev xvfb xauth gcc-avr avr-libc binutils-avr simavr libsimavr-dev libsimavrparts1 libelf-dev libassimp-dev libmeshoptimizer-dev libjpeg-dev xdotool g++-multilib libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg libinih-dev"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

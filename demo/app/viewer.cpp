@@ -259,10 +259,11 @@ void viewer_args(int argc, char* argv[])
 
 int viewer_main(int argc, char* argv[])
 {
+    // The help and the platform's switches before the PC is switched on,
+    // as they choose how it is made.
+    pc::answer_help(argc, argv, "demo", usage_text);
     // Switch the PC on first, so that its own shutdown runs after ours.
     (void)pc::bios_ticks();
-
-    pc::answer_help(argc, argv, "demo", usage_text);
 
     // The program's name, the working view and the orbit distance.
     if (argc > 0) set_progname(argv[0]);

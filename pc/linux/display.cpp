@@ -167,13 +167,15 @@ bool display_reachable(std::string* why)
 }
 
 #ifndef DESKVR_HAVE_SDL
-std::unique_ptr<Display> open_window(int, int, std::string* error)
+std::unique_ptr<Display> open_window(int, int, const Settings::Window&, std::string* error)
 {
     *error = "this build has no SDL2 window: install libsdl2-dev and configure again (scripts/setup.sh build)";
     return nullptr;
 }
 
 std::unique_ptr<WindowInput> open_window_input(Display&) { return nullptr; }
+
+Settings::Window window_place(const Display&) { return {}; }
 #endif
 
 }  // namespace pc

@@ -38,10 +38,11 @@ bool software_gl()
 
 }  // namespace
 
-bool SdlDisplay::open(int scale, int filter, std::string* error)
+bool SdlDisplay::open(int scale, int filter, const Settings::Window& place, std::string* error)
 {
     scale_ = scale;
     filter_ = filter;
+    place_ = place;
     // SDL's software renderer shows its frames with the window system's own
     // image calls, not through OpenGL, unless the user asks otherwise.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
@@ -91,11 +92,21 @@ void SdlDisplay::fit_window(int w, int aspect_w, int aspect_h)
         note("%s", size.note.c_str());
         noted_scale_ = true;
     }
-    if (!fullscreen_) {
+    const bool first = (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN) != 0;
+    if (first && place_.width > 0 && place_.height > 0) {
+        // The size and place the window was left with, the first time; the
+        // pictures after it are fitted into that window.
+        SDL_SetWindowSize(window_, std::min(place_.width, std::max(desk.w, 64)),
+                          std::min(place_.height, std::max(desk.h, 48)));
+        if (place_.placed) SDL_SetWindowPosition(window_, place_.x, place_.y);
+        else SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(index), SDL_WINDOWPOS_CENTERED_DISPLAY(index));
+        keep_size_ = true;
+    } else if (!fullscreen_ && !keep_size_) {
         SDL_SetWindowSize(window_, size.width, size.height);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(index), SDL_WINDOWPOS_CENTERED_DISPLAY(index));
     }
     SDL_ShowWindow(window_);
+    if (first && place_.fullscreen && !fullscreen_) toggle_fullscreen();
 }
 
 SdlDisplay::~SdlDisplay()
@@ -218,6 +229,7 @@ void SdlDisplay::draw_note()
 
 void SdlDisplay::toggle_fullscreen()
 {
+    if (!fullscreen_) place_ = place();  // what the window goes back to, and is kept as
     fullscreen_ = !fullscreen_;
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
@@ -277,11 +289,30 @@ void SdlDisplay::to_picture(int wx, int wy, int* x, int* y) const
     *y = std::clamp(static_cast<int>(py), 0, std::max(0, height_ - 1));
 }
 
-std::unique_ptr<Display> open_window(int scale, int filter, std::string* error)
+Settings::Window SdlDisplay::place() const
+{
+    if (fullscreen_) {
+        Settings::Window w = place_;
+        w.fullscreen = true;
+        return w;
+    }
+    Settings::Window w;
+    SDL_GetWindowSize(window_, &w.width, &w.height);
+    SDL_GetWindowPosition(window_, &w.x, &w.y);
+    w.placed = true;
+    return w;
+}
+
+std::unique_ptr<Display> open_window(int scale, int filter, const Settings::Window& place, std::string* error)
 {
     auto d = std::make_unique<SdlDisplay>();
-    if (!d->open(scale, filter, error)) return nullptr;
+    if (!d->open(scale, filter, place, error)) return nullptr;
     return d;
+}
+
+Settings::Window window_place(const Display& display)
+{
+    return static_cast<const SdlDisplay&>(display).place();
 }
 
 }  // namespace pc

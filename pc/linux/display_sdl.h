@@ -13,7 +13,7 @@ namespace pc {
 
 class SdlDisplay : public Display {
 public:
-    bool open(int scale, int filter, std::string* error);
+    bool open(int scale, int filter, const Settings::Window& place, std::string* error);
     ~SdlDisplay() override;
     void present(const Picture& pic) override;
     void present_rgb(const RgbPicture& pic) override;
@@ -30,6 +30,8 @@ public:
     // A window position in picture pixels, clamped to the picture.
     void to_picture(int wx, int wy, int* x, int* y) const;
     void toggle_fullscreen();
+    // The size and position out of full screen, and whether it is in it.
+    Settings::Window place() const;
 
 private:
     void make_textures(int w, int h);
@@ -50,6 +52,8 @@ private:
     SDL_Texture* target_ = nullptr;
     bool video_ = false;
     bool fullscreen_ = false;
+    Settings::Window place_;    // the size and position as left last time; then out of full screen
+    bool keep_size_ = false;    // the window has the size it was left with: later pictures keep it
     int scale_ = 0;       // asked for (DESKVR_SCALE), 0: chosen
     int filter_ = 0;      // Settings::Filter: sharp, nearest, smooth
     int base_w_ = 0, base_h_ = 0;  // the 4:3 shape the window was sized for

@@ -19,6 +19,7 @@
 #include "pc/host/serial_open.h"
 #include "pc/host/text_screen.h"
 #include "pc/host/window_notes.h"
+#include "pc/linux/config.h"
 #include "pc/linux/console_capture.h"
 #include "pc/linux/display.h"
 #include "pc/linux/pictures.h"
@@ -150,7 +151,7 @@ struct Host::Impl {
             say(error + "; running headless");
             return true;
         }
-        if (reachable) display = open_window(settings.scale, static_cast<int>(settings.filter), &error);
+        if (reachable) display = open_window(settings.scale, static_cast<int>(settings.filter), settings.window, &error);
         if (display) {
             retitle();
             input = open_window_input(*display);
@@ -169,6 +170,12 @@ struct Host::Impl {
 
     void close_display()
     {
+        // The window's size, place and full screen, for the next start.
+        if (display) {
+            const Settings::Window place = window_place(*display);
+            const std::string path = settings_file_path(host_switches());
+            if (!path.empty()) remember_window(path, place);  // written only when it changed
+        }
         presenter.set_display(nullptr);
         input.reset();
         display.reset();
@@ -370,7 +377,7 @@ struct Host::Impl {
     }
 };
 
-Host::Host(Machine& machine) : settings_(Settings::from_environment()), impl_(new Impl(machine, settings_))
+Host::Host(Machine& machine) : settings_(load_settings(host_switches())), impl_(new Impl(machine, settings_))
 {
     Impl& d = *impl_;
     install_signal_handlers();

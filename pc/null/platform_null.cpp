@@ -41,4 +41,8 @@ public:
 
 std::unique_ptr<Platform> make_platform(Machine& machine) { return std::make_unique<NullPlatform>(machine); }
 
+std::string platform_help() { return ""; }
+
+void platform_switches(int&, char**) {}
+
 }  // namespace pc

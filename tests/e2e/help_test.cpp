@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/settings.h"
 #include "run.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 struct Program {
     const char* name;
     const char* path;
+    bool pc_settings;  // runs on the Linux host and prints its settings; else only its own
 };
 
 void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
@@ -26,8 +28,14 @@ TEST_P(Help, UsageSettingsAndVersion)
     const e2e::RunResult help = e2e::run(e2e::program(p.path), {"--help"});
     EXPECT_EQ(help.status, 0) << help.err;
     EXPECT_EQ(help.out.rfind(std::string("Usage: ") + p.name, 0), 0u) << help.out;
-    for (const char* part : {"--help, --version", "DESKVR_VIDEO", "DESKVR_SCALE", "DESKVR_COM1", "README.md"})
+    for (const char* part : {"--help, --version", "README.md"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part << " missing in:\n" << help.out;
+    // The settings' table, whole, or nothing of it: a line for each setting.
+    for (const pc::SettingInfo& info : pc::setting_table())
+        EXPECT_EQ(help.out.find(std::string("\n  DESKVR_") + info.name + " ") != std::string::npos, p.pc_settings)
+            << info.name << " in:\n" << help.out;
+    EXPECT_EQ(help.out.find(pc::settings_help()) != std::string::npos, p.pc_settings) << help.out;
+    EXPECT_EQ(help.out.find("--print-config") != std::string::npos, p.pc_settings) << help.out;
 
     const e2e::RunResult version = e2e::run(e2e::program(p.path), {"--version"});
     EXPECT_EQ(version.status, 0) << version.err;
@@ -35,9 +43,11 @@ TEST_P(Help, UsageSettingsAndVersion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Help,
-                         ::testing::Values(Program{"demo", "demo/demo"}, Program{"hand", "hand/hand"},
-                                           Program{"glovebox", "tools/glovebox/glovebox"},
-                                           Program{"makelogo", "tools/logo/makelogo"}),
+                         ::testing::Values(Program{"demo", "demo/demo", true}, Program{"hand", "hand/hand", true},
+                                           Program{"glovebox", "tools/glovebox/glovebox", false},
+                                           Program{"makelogo", "tools/logo/makelogo", false},
+                                           Program{"makemodels", "tools/makemodels/makemodels", false},
+                                           Program{"padmap", "tools/padmap/padmap", false}),
                          [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
 
 struct BadValue {

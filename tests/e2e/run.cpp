@@ -171,8 +171,12 @@ RunResult run(const std::string& prog, const std::vector<std::string>& args, con
 {
     const std::string cwd = o.cwd.empty() ? fresh_dir("run") : o.cwd;
     std::map<std::string, std::string> env = environment();
-    for (const char* k : {"DESKVR_SCRIPT", "DESKVR_GLOVE", "DESKVR_COM2", "DESKVR_SCALE", "DISPLAY", "WAYLAND_DISPLAY"})
+    for (const char* k : {"DESKVR_SCRIPT", "DESKVR_GLOVE", "DESKVR_COM2", "DESKVR_SCALE", "DESKVR_FILTER",
+                          "DESKVR_STEREO", "DESKVR_CLOCK", "DESKVR_WORLDS", "DESKVR_CAPTURES", "DISPLAY",
+                          "WAYLAND_DISPLAY"})
         env.erase(k);
+    // The user's own settings file is not the test's.
+    env["XDG_CONFIG_HOME"] = cwd + "/.config";
     env["DESKVR_VIDEO"] = "headless";
     env["DESKVR_COM1"] = "serbox";
     env["DESKVR_LPT1"] = "none";

@@ -145,6 +145,13 @@ public:
         if (at == std::string::npos) return "";
         return g.substr(at + 10, g.find('\n', at) - at - 10);
     }
+    std::string position(const std::string& id) const
+    {
+        const std::string g = xdotool("getwindowgeometry " + id);
+        const size_t at = g.find("Position: ");
+        if (at == std::string::npos) return "";
+        return g.substr(at + 10, g.find(' ', at + 10) - at - 10);
+    }
     bool close_window(const std::string& id) const
     {
         const std::string cmd = "DISPLAY=" + display_ + " '" + e2e::program("tests/e2e/xclose") + "' " + id;
@@ -247,6 +254,51 @@ TEST_F(Window, ACloseAsksToQuitAndASecondCloseEndsTheProgram)
     EXPECT_EQ(run.finish(), 0) << run.seen;
     EXPECT_NE(run.seen.find("deskvr: window closed again; ending the program"), std::string::npos) << run.seen;
     EXPECT_TRUE(run.terminal_as_before());
+}
+
+// The settings file keeps the window's size, place and full screen from one
+// run to the next: set, quit, start, the same window.
+TEST_F(Window, ItsSizePlaceAndFullScreenAreKeptForTheNextStart)
+{
+    const std::string dir = e2e::copy_of_worlds("window-kept");
+    const std::string conf = dir + "/.config/deskvr/deskvr.conf";
+    {
+        WindowRun run(server_->display(), {e2e::program("demo/demo"), "cube.plg"}, {}, dir);
+        const std::string id = run.window("demo");
+        ASSERT_FALSE(id.empty()) << run.seen;
+        ASSERT_TRUE(run.until([&] { return run.geometry(id) == "960x720"; }, 10)) << run.geometry(id);
+        run.xdotool("windowsize " + id + " 800 600 windowmove " + id + " 50 40");
+        ASSERT_TRUE(run.until([&] { return run.geometry(id) == "800x600" && run.position(id) == "50,40"; }, 10))
+            << run.geometry(id) << " at " << run.position(id);
+        run.xdotool("mousemove --window " + id + " 10 10 key q key y");
+        EXPECT_EQ(run.finish(), 0) << run.seen;
+    }
+    const std::string text = e2e::read_file(conf);
+    EXPECT_NE(text.find("[window]\nwidth = 800\nheight = 600\nx = 50\ny = 40\nfullscreen = no\n"), std::string::npos)
+        << text;
+    {
+        WindowRun run(server_->display(), {e2e::program("demo/demo"), "cube.plg"}, {}, dir);
+        const std::string id = run.window("demo");
+        ASSERT_FALSE(id.empty()) << run.seen;
+        EXPECT_TRUE(run.until([&] { return run.geometry(id) == "800x600" && run.position(id) == "50,40"; }, 10))
+            << run.geometry(id) << " at " << run.position(id);
+        kill(run.pid(), SIGTERM);
+        EXPECT_EQ(run.finish(), 128 + SIGTERM);
+    }
+    // Started in full screen, it says so in the file and keeps the window's
+    // size for the way back.
+    {
+        WindowRun run(server_->display(), {e2e::program("demo/demo"), "--fullscreen", "cube.plg"}, {}, dir);
+        const std::string id = run.window("demo");
+        ASSERT_FALSE(id.empty()) << run.seen;
+        // (A virtual X server without a window manager does not make a
+        // window full screen: what counts here is what the program keeps.)
+        run.xdotool("mousemove --window " + id + " 10 10 key q key y");
+        EXPECT_EQ(run.finish(), 0) << run.seen;
+    }
+    EXPECT_NE(e2e::read_file(conf).find("width = 800\nheight = 600\nx = 50\ny = 40\nfullscreen = yes\n"),
+              std::string::npos)
+        << e2e::read_file(conf);
 }
 
 class WindowSignal : public Window, public ::testing::WithParamInterface<int> {};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/usage.h"
 #include "tools/makemodels/base64.h"
 
 namespace {
@@ -263,7 +264,13 @@ bool lamp(const std::string& dir)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
+    pc::answer_help(argc, argv, "makemodels",
+                    "Usage: makemodels DIR\n"
+                    "Writes the project's sample models for plgconv into the folder DIR: a chair as OBJ\n"
+                    "(chair.obj), a vessel as PLY with vertex colours (vessel.ply) and a desk lamp as glTF\n"
+                    "with a node hierarchy (lamp.gltf).\n"
+                    "  --help, --version\n");
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: makemodels DIR\n");
         return 2;
     }

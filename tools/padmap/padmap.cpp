@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "pc/usage.h"
 #include "pc/font8x8.h"
 #include "pc/host/snapshot.h"
 
@@ -80,9 +81,14 @@ void label(int cx, int cy, int tx, int ty, const std::string& s, bool right_alig
 
 int main(int argc, char** argv)
 {
+    pc::answer_help(argc, argv, "padmap",
+                    "Usage: padmap out.png\n"
+                    "Draws the picture of the gamepad glove's mapping (which control of a pad moves what of\n"
+                    "the glove) as a PNG, as the README shows it.\n"
+                    "  --help, --version\n");
     if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: %s out.png\n", argv[0]);
-        return argc == 2 && std::string(argv[1]) == "--help" ? 0 : 2;
+        std::fprintf(stderr, "usage: padmap out.png\n");
+        return 2;
     }
     pic.width = width;
     pic.height = height;

@@ -369,7 +369,7 @@ TEST(PadAndGamePort, APadGoesToTheGloveOrToTheGamePortNotBoth)
     auto pad = pc::VirtualPad::attach(&error);
     if (!pad && error == "this build has no SDL2") GTEST_SKIP() << error;
     ASSERT_TRUE(pad) << error;
-    auto display = pc::open_window(1, 0, &error);
+    auto display = pc::open_window(1, 0, {}, &error);
     ASSERT_TRUE(display) << error;
     pc::Machine& m = pc::Machine::get();
     {
