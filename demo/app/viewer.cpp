@@ -94,6 +94,10 @@ constexpr const char* usage_text =
     "  --help, --version\n"
     "Keys: ? shows the help of the keys; Esc or Q and then Y quits.\n";
 
+constexpr const char* glasses_on_box_port_text =
+    "The shutter glasses (-3) are on the first serial port, with the glove box: the glove and the keys\n"
+    "will answer only every few seconds. Put the glasses on the second port with -2 (demo -3 -2).\n";
+
 // Handles switch word argv[i]; returns the index of the last word used.
 int do_switch(int argc, char* argv[], int i)
 {
@@ -281,6 +285,10 @@ int viewer_main(int argc, char* argv[])
     // Switches and files, in order.
     viewer_args(argc, argv);
     note_polygon_limit(vs.views.world_list);
+    // The glasses take the whole port they are on: on the glove box's, the
+    // box's interrupt is off and every sample waits out its time-outs.
+    if (!vs.sw.mirror && vs.glove.use_serbox && rs232_port_adr == 0x3FC)
+        std::fprintf(stderr, "%s", glasses_on_box_port_text);
     // Both eyes side by side on one page are meant for a mirror viewer.
     if (!vs.sw.stereo_off && vs.sw.mirror) pc::set_stereo_viewer(pc::StereoViewer::mirror);
 

@@ -221,6 +221,35 @@ TEST(DemoStereo, MirrorViewerHalvesAreShownUnmirrored)
     EXPECT_EQ(a.picture.height, 200);
 }
 
+// Glasses on the glove box's port starve the box: demo says so once, and
+// names the way out; elsewhere it says nothing.
+TEST(DemoStereo, GlassesOnTheGloveBoxsPortAreWarnedAboutOnceNamingTheSecondPort)
+{
+    struct Case {
+        std::vector<std::string> switches;
+        bool warned;
+    };
+    for (const Case& c : {Case{{"-3"}, true}, Case{{"-3", "-1"}, true}, Case{{"-3", "-2"}, false},
+                          Case{{"-3", "-m"}, false}, Case{{}, false}}) {
+        e2e::RunOptions o;
+        o.cwd = e2e::copy_of_worlds("stereo-port");
+        o.script = "key q\nkey y\n";
+        o.env = {{"DESKVR_CLOCK", "virtual"}};
+        std::vector<std::string> args = c.switches;
+        args.push_back("cube.plg");
+        const e2e::RunResult r = e2e::run(e2e::program("demo/demo"), args, o);
+        std::string words;
+        for (const std::string& w : c.switches) words += w + " ";
+        EXPECT_EQ(r.status, 0) << words << r.err;
+        const std::string first = "The shutter glasses (-3) are on the first serial port";
+        const size_t at = r.err.find(first);
+        EXPECT_EQ(at != std::string::npos, c.warned) << words << r.err;
+        if (at == std::string::npos) continue;
+        EXPECT_EQ(r.err.find(first, at + 1), std::string::npos) << "once:\n" << r.err;
+        EXPECT_NE(r.err.find("with -2 (demo -3 -2)", at), std::string::npos) << r.err;
+    }
+}
+
 TEST(DemoStereo, AlternateShowsTheMonitorsPages)
 {
     const std::string dir = e2e::fresh_dir("stereo-alternate");
