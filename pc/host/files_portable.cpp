@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "pc/host/save_names.h"
+#include "pc/host/search_path.h"
 #include "pc/readfile.h"
 #include "pc/savefile.h"
 
@@ -176,11 +177,15 @@ void save_report_leftovers(const char* target)
     if (!ec) report_leftovers(p, false);
 }
 
-std::FILE* open_read(const char* name, bool binary, std::string* why, long limit)
+namespace {
+
+// One try of the open, at `name` itself.
+std::FILE* open_here(const char* name, bool binary, std::string* why, bool* missing, long limit)
 {
     std::error_code ec;
     const fs::file_status st = fs::status(name, ec);
     if (!fs::exists(st)) {
+        *missing = true;
         set_why(why, std::strerror(ENOENT));
         return nullptr;
     }
@@ -204,6 +209,17 @@ std::FILE* open_read(const char* name, bool binary, std::string* why, long limit
     }
     save_report_leftovers(name);
     return f;
+}
+
+}  // namespace
+
+std::FILE* open_read(const char* name, bool binary, std::string* why, long limit)
+{
+    return open_searched(
+        name, [binary, limit](const std::string& path, std::string* w, bool* missing) {
+            return open_here(path.c_str(), binary, w, missing, limit);
+        },
+        why);
 }
 
 }  // namespace pc

@@ -15,6 +15,7 @@
 #include "pc/host/notes.h"
 #include "pc/host/presenter.h"
 #include "pc/host/requests.h"
+#include "pc/host/search_path.h"
 #include "pc/host/script_driver.h"
 #include "pc/host/serial_open.h"
 #include "pc/host/text_screen.h"
@@ -380,6 +381,12 @@ struct Host::Impl {
 Host::Host(Machine& machine) : settings_(load_settings(host_switches())), impl_(new Impl(machine, settings_))
 {
     Impl& d = *impl_;
+    // The files the program opens by name are looked for beyond the
+    // current folder too.
+    std::string exe(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size() - 1);
+    exe.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    set_search_folders(world_folders(settings_.worlds, exe, DESKVR_BUILD_DIR, DESKVR_SOURCE_DIR));
     install_signal_handlers();
     d.end_fd = catch_end_signals();
     d.terminal = std::make_unique<Terminal>();

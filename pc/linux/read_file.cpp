@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "pc/host/save_names.h"
+#include "pc/host/search_path.h"
 #include "pc/savefile.h"
 
 namespace pc {
@@ -39,17 +40,18 @@ int capped_close(void* cookie)
     return r;
 }
 
-
-}  // namespace
-
-std::FILE* open_read(const char* name, bool, std::string* why, long limit)
+// One try of the open, at `name` itself.
+std::FILE* open_here(const char* name, std::string* why, bool* missing, long limit)
 {
     auto fail = [why](const std::string& text) -> std::FILE* {
         if (why) *why = text;
         return nullptr;
     };
     const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return fail(std::strerror(errno));
+    if (fd < 0) {
+        *missing = errno == ENOENT;
+        return fail(std::strerror(errno));
+    }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int err = errno;
@@ -72,6 +74,17 @@ std::FILE* open_read(const char* name, bool, std::string* why, long limit)
         return fail(std::strerror(ENOMEM));
     }
     return f;
+}
+
+}  // namespace
+
+std::FILE* open_read(const char* name, bool, std::string* why, long limit)
+{
+    return open_searched(
+        name, [limit](const std::string& path, std::string* w, bool* missing) {
+            return open_here(path.c_str(), w, missing, limit);
+        },
+        why);
 }
 
 }  // namespace pc

@@ -177,6 +177,8 @@ RunResult run(const std::string& prog, const std::vector<std::string>& args, con
         env.erase(k);
     // The user's own settings file is not the test's.
     env["XDG_CONFIG_HOME"] = cwd + "/.config";
+    // A file left out of the test's folder is not found elsewhere.
+    env["DESKVR_WORLDS"] = "none";
     env["DESKVR_VIDEO"] = "headless";
     env["DESKVR_COM1"] = "serbox";
     env["DESKVR_LPT1"] = "none";
