@@ -175,7 +175,9 @@ struct Host::Impl {
         if (display) {
             const Settings::Window place = window_place(*display);
             const std::string path = settings_file_path(host_switches());
-            if (!path.empty()) remember_window(path, place);  // written only when it changed
+            // Written only when it changed; a scripted run is a replay, not
+            // a person's session, and leaves it alone.
+            if (!path.empty() && !script.loaded()) remember_window(path, place);
         }
         presenter.set_display(nullptr);
         input.reset();

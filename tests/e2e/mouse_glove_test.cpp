@@ -84,6 +84,7 @@ std::map<std::string, std::string> window_env(const e2e::VirtualX& x, const std:
     env["DESKVR_SCRIPT"] = script;
     env["DESKVR_TIMEOUT"] = timeout_s;
     env["ASAN_OPTIONS"] = "detect_leaks=0";  // the X libraries keep some memory to the end
+    env["XDG_CONFIG_HOME"] = e2e::fresh_dir("mouse-glove-config");  // no window's place from another run
     return env;
 }
 
