@@ -112,7 +112,7 @@ constexpr SettingInfo table[] = {
          return i >= 0 || fail(why, "not sharp, nearest or smooth; using sharp");
      },
      [](const Settings& s) { return word_at(filter_words, static_cast<int>(s.filter)); }},
-    {"COM1", "`serbox` (simulated glove box), `none`, `pty`, a device path", "`serbox`",
+    {"COM1", "`serbox` (simulated glove box), `none`, `pty`, a device path (opened again when it comes back)", "`serbox`",
      [](Settings& s, const char* v, std::string* why) { return set_com(s.com[0], v, why); },
      [](const Settings& s) { return s.com[0]; }},
     {"COM2", "as COM1", "`none`",
