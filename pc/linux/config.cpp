@@ -98,10 +98,11 @@ std::string host_switches_help()
 
 std::string window_keys_help()
 {
-    return "In the window: F12 saves a screenshot, Pause stops the PC and goes on, Alt+Enter toggles full\n"
-           "screen, Ctrl+G gives the mouse back from the mouse glove (and takes it again); closing the window\n"
-           "asks the program to quit, closing it again within 2 s ends it. The window's size, place and full\n"
-           "screen are kept in the settings file when the program ends.\n";
+    return "In the window: F12 saves the picture into the capture folder, F11 starts and stops a recording,\n"
+           "Pause stops the PC and goes on, Alt+Enter toggles full screen, Ctrl+G gives the mouse back from\n"
+           "the mouse glove (and takes it again); closing the window asks the program to quit, closing it\n"
+           "again within 2 s ends it. The window's size, place and full screen are kept in the settings file\n"
+           "when the program ends.\n";
 }
 
 bool take_host_switches(int& argc, char** argv, HostSwitches* out, std::string* error)
