@@ -6,7 +6,10 @@
 // floors measured in the same run: floor_us, the same bytes stored with
 // memset in as many runs as the frame has store instructions, into a buffer
 // as large as video memory, and bandwidth_us, those bytes at the bandwidth
-// of whole-buffer memsets. x_floor is the frame's distance from floor_us.
+// of whole-buffer memsets. x_floor is the frame's distance from floor_us:
+// the planar store count. The linear floors (frame_floors.h) follow:
+// x_linear, from the frame's screen polygons, and for the grid x_world,
+// from world space.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include "demo/render/gxsppt.h"
 #include "demo/render/render.h"
 #include "pc/machine.h"
+#include "tests/bench/frame_floors.h"
 #include "tests/scenes/render_scenes.h"
 
 namespace {
@@ -96,6 +100,85 @@ double runs_floor_us(uint64_t bytes, uint64_t runs)
     return best;
 }
 
+// The page as a linear picture, a byte a pixel.
+void read_page(int page, floors::Screen* s)
+{
+    const pc::Vga& vga = pc::Machine::get().vga();
+    const auto base = static_cast<uint16_t>(page_size * page);
+    for (int y = 0; y < floors::height; ++y)
+        for (int x = 0; x < floors::width; ++x)
+            (*s)[static_cast<size_t>(y) * floors::width + x] =
+                vga.plane(x & 3, static_cast<uint16_t>(base + row_bytes * y + x / 4));
+}
+
+double pixels_apart(const floors::Screen& a, const floors::Screen& b)
+{
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
+// The best of several tries of draw(), in microseconds.
+template <class Draw>
+double best_us(Draw draw)
+{
+    double best = 1e30;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const Clock::time_point t0 = Clock::now();
+        draw();
+        benchmark::ClobberMemory();
+        best = std::min(best, us(Clock::now() - t0));
+    }
+    return best;
+}
+
+// The linear floors of the frame drawn last into `page`: x_linear against
+// the frame's own screen polygons, spans and surround stored a row at a
+// time; and for a world of one object of quads (the 1500-square grid),
+// x_world against the whole frame from world space. *_off counts the pixels
+// where the floor's picture is not the frame's (the grid's floor sorts ties
+// otherwise, and neighbours of equal depth share a few pixels).
+void linear_floors(benchmark::State& state, int page, double frame)
+{
+    floors::Screen ours{}, linear{};
+    read_page(page, &ours);
+    std::vector<floors::ScreenPoly> polys;
+    for (int i = 0; i < npols; ++i) {
+        const DPOLY* d = static_cast<const DPOLY*>(vispolys[i].ptr);
+        if (d->count < 3 || d->count > MAX_SUBMIT_POINTS) continue;
+        floors::ScreenPoly p{d->count, static_cast<uint8_t>(d->color & 0xFF), {}};
+        TVERTEX* const* t = dpoly_points(d);
+        for (int k = 0; k < d->count; ++k) {
+            p.points[2 * k] = static_cast<int16_t>((t[k]->sx + 2) >> 2);
+            p.points[2 * k + 1] = static_cast<int16_t>((t[k]->sy + 2) >> 2);
+        }
+        polys.push_back(p);
+    }
+    floors::Surround around;
+    around.pool_top = pool_top;
+    for (int y = 0; y <= pool_top; y += 2) around.bands.push_back(ours[static_cast<size_t>(y) * floors::width]);
+    // The backdrop's colours from a page with the backdrop alone.
+    background(page, 0, pool_top, 0xB0);
+    floors::Screen bands{};
+    read_page(page, &bands);
+    for (size_t b = 0; b < around.bands.size(); ++b) around.bands[b] = bands[2 * b * floors::width];
+
+    const double linear_us = best_us([&] { floors::linear_frame(linear, polys, around); });
+    state.counters["linear_us"] = linear_us;
+    state.counters["x_linear"] = frame / linear_us;
+    state.counters["linear_off"] = pixels_apart(linear, ours);
+
+    const OBJECT* o = vs.views.world_list->head;
+    if (!o || o->next || o->npolys != 1500) return;
+    const floors::World world = floors::world_of(o, *vs.views.current_view);
+    floors::WorldScratch scratch;
+    floors::Screen whole{};
+    const double world_us = best_us([&] { floors::world_frame(whole, world, scratch, around); });
+    state.counters["world_us"] = world_us;
+    state.counters["x_world"] = frame / world_us;
+    state.counters["world_off"] = pixels_apart(whole, ours);
+}
+
 void phased_frame(benchmark::State& state, OBJLIST* list)
 {
     if (!viewer_ready(list)) return state.SkipWithError("no graphics mode");
@@ -142,6 +225,7 @@ void phased_frame(benchmark::State& state, OBJLIST* list)
     state.counters["floor_us"] = floor;
     state.counters["bandwidth_us"] = bandwidth_floor_us(bytes);
     state.counters["x_floor"] = floor > 0 ? frame / floor : 0;
+    linear_floors(state, page, frame);
 }
 
 void BM_phased_frame_sample_world(benchmark::State& s)
