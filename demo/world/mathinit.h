@@ -14,11 +14,23 @@ extern std::array<int16_t, 1024> sqrtable;
 // n below 2^32, n / sqrtable[i] is the high word of n * sqrt_reciprocal[i].
 extern std::array<uint64_t, 1024> sqrt_reciprocal;
 
-// The high 64 bits of n * r for n below 2^32, from two 32 x 32-bit products
-// (no 128-bit type on every target): with such a reciprocal, the quotient.
-constexpr uint64_t high_word(uint64_t n, uint64_t r)
+// The high 64 bits of n * r for n below 2^32 (with such a reciprocal, the
+// quotient) from two 32 x 32-bit products, for targets without a 128-bit
+// type.
+constexpr uint64_t high_word_by_halves(uint64_t n, uint64_t r)
 {
     return (n * (r >> 32) + ((n * (r & 0xFFFFFFFFu)) >> 32)) >> 32;
+}
+
+// The same as one 128-bit product where the compiler has the type.
+constexpr uint64_t high_word(uint64_t n, uint64_t r)
+{
+#if defined(__SIZEOF_INT128__)
+    __extension__ using u128 = unsigned __int128;
+    return static_cast<uint64_t>((static_cast<u128>(n) * r) >> 64);
+#else
+    return high_word_by_halves(n, r);
+#endif
 }
 // Unit normal (cosine, sine) of a clip plane of slope i/16, 3.29.
 extern std::array<int32_t, 800> sclip_C;

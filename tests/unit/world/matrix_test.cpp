@@ -61,9 +61,10 @@ TEST_F(Maths, RootReciprocalsGiveTheQuotient)
     }
 }
 
-// The high word from two halves is the 128-bit product's, for every n below
-// 2^32 and any multiplier, the extremes included.
-TEST_F(Maths, HighWordIsTheFullProducts)
+// The high word from two halves (what targets without a 128-bit type use)
+// is the 128-bit product's, for every n below 2^32 and any multiplier, the
+// extremes included.
+TEST_F(Maths, HighWordByHalvesIsTheFullProducts)
 {
     __extension__ using u128 = unsigned __int128;
     std::vector<uint64_t> ns = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
@@ -76,7 +77,7 @@ TEST_F(Maths, HighWordIsTheFullProducts)
     }
     for (const uint64_t n : ns)
         for (const uint64_t r : rs)
-            ASSERT_EQ(high_word(n, r), static_cast<uint64_t>((static_cast<u128>(n) * r) >> 64)) << n << " " << r;
+            ASSERT_EQ(high_word_by_halves(n, r), static_cast<uint64_t>((static_cast<u128>(n) * r) >> 64)) << n << " " << r;
 }
 
 TEST_F(Maths, SineOfKnownAngles)
