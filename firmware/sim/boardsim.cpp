@@ -15,21 +15,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <string>
 
 #include "board.h"
 #include "pc/host/glove_sim.h"
+#include "pc/usage.h"
 
 namespace {
 
 constexpr const char* usage =
-    "usage: boardsim [--elf FILE] [--glove wave|still|none|file:PATH] [--seconds N]\n"
+    "Usage: boardsim [--elf FILE] [--glove wave|still|none|file:PATH] [--seconds N]\n"
     "Runs the glove box firmware on a simulated ATmega328P with a simulated glove and\n"
     "puts its serial line on a new pseudo-terminal, for DESKVR_COM1=/dev/pts/N.\n"
     "  --elf FILE     the firmware (default: the one built with the project)\n"
     "  --glove WHAT   the glove on the connector: wave (default), still, none (unplugged),\n"
     "                 file:PATH (samples x y z rot fingers keys, one a line)\n"
-    "  --seconds N    stop after N seconds (default: at Ctrl+C or a termination signal)\n";
+    "  --seconds N    stop after N seconds (default: at Ctrl+C or a termination signal)\n"
+    "  --help, --version\n";
 
 volatile sig_atomic_t stop_requested = 0;
 void on_signal(int) { stop_requested = 1; }
@@ -55,15 +58,28 @@ bool same(const pc::GloveBytes& g, const uint8_t* p)
            static_cast<uint8_t>(g.z) == p[2] && g.rot == p[3] && g.fingers == p[4] && g.keys == p[5];
 }
 
+
+// The firmware built with the project, or else the one installed beside
+// this program (PREFIX/share/deskvr/firmware/box.elf for PREFIX/bin/boardsim).
+std::string default_elf()
+{
+    std::error_code ec;
+    if (std::filesystem::exists(DESKVR_BOX_ELF, ec)) return DESKVR_BOX_ELF;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return DESKVR_BOX_ELF;
+    return (exe.parent_path().parent_path() / "share/deskvr/firmware/box.elf").string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::string elf = DESKVR_BOX_ELF, glove_word = "wave";
+    pc::answer_help(argc, argv, "boardsim", usage);
+    std::string elf = default_elf(), glove_word = "wave";
     double seconds = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
+        if (a == "-h") {
             std::printf("%s", usage);
             return 0;
         }
