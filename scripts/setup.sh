@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages deskvr needs (with sudo when not root) and
 # configures and builds it. Usage: scripts/setup.sh BUILD_DIR [cmake options...]
+# (DESKVR_TARGETS="demo hand" builds those targets alone).
 set -e
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -19,4 +20,9 @@ if [ -n "$missing" ]; then
 fi
 
 cmake -S . -B "$build" -G Ninja "$@"
-cmake --build "$build" -j "$(nproc)"
+# DESKVR_TARGETS: only these targets (scripts/demo.sh builds what its first run needs).
+if [ -n "$DESKVR_TARGETS" ]; then
+    cmake --build "$build" -j "$(nproc)" --target $DESKVR_TARGETS
+else
+    cmake --build "$build" -j "$(nproc)"
+fi
