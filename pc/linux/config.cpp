@@ -53,8 +53,12 @@ char* read_line(char* str, int num, void* stream)
     char* got = std::fgets(str, num, r.file);
     if (!got) return nullptr;
     ++r.line;
-    if (!well_formed(got)) report(r, "'" + excerpt(std::string(got).substr(0, std::strcspn(got, "\r\n"))) +
-                                         "': not 'name = value', a [section] or a comment");
+    if (!well_formed(got)) {
+        std::string what(1, '\'');
+        what += excerpt(std::string(got, std::strcspn(got, "\r\n")));
+        what += "': not 'name = value', a [section] or a comment";
+        report(r, what);
+    }
     return got;
 }
 
