@@ -64,6 +64,16 @@ constexpr const char* stereo_words = "alternate|anaglyph|sbs";
 constexpr const char* record_words = "gif|mp4|webm";
 constexpr const char* screenshot_words = "shown|page";
 
+// A setting that is one of `words` ("a|b|c"), kept as the enumerator of
+// that index; any other word takes `fallback` and says `text`.
+template <typename E>
+bool set_word(E& field, const char* v, const char* words, E fallback, const char* text, std::string* why)
+{
+    const int i = word_index(v, words);
+    field = i < 0 ? fallback : static_cast<E>(i);
+    return i >= 0 || fail(why, text);
+}
+
 bool set_com(std::string& com, const char* v, std::string* why)
 {
     if (!std::strcmp(v, "serbox") || !std::strcmp(v, "none") || !std::strcmp(v, "pty") || is_device_path(v)) {
@@ -92,9 +102,8 @@ constexpr SettingInfo table[] = {
     {"VIDEO", "`window`, `headless`",
      "`window` when a display can be opened and SDL2 is built in, else `headless`, with a one-line note",
      [](Settings& s, const char* v, std::string* why) {
-         const int i = word_index(v, video_words);
-         s.video = i < 0 ? Settings::Video::automatic : static_cast<Settings::Video>(i);
-         return i >= 0 || fail(why, "not 'window' or 'headless'; choosing by itself");
+         return set_word(s.video, v, video_words, Settings::Video::automatic,
+                         "not 'window' or 'headless'; choosing by itself", why);
      },
      [](const Settings& s) { return word_at(video_words, static_cast<int>(s.video)); }},
     {"SCALE", "whole window factor of the picture's 4:3 shape, 1 to 16, kept to what the desktop holds (with a note)",
@@ -107,12 +116,12 @@ constexpr SettingInfo table[] = {
      [](const Settings& s) { return s.scale ? std::to_string(s.scale) : std::string("auto"); }},
     {"FILTER", "`sharp` (whole pixels, then a smooth fit to the window), `nearest`, `smooth`", "`sharp`",
      [](Settings& s, const char* v, std::string* why) {
-         const int i = word_index(v, filter_words);
-         s.filter = i < 0 ? Settings::Filter::sharp : static_cast<Settings::Filter>(i);
-         return i >= 0 || fail(why, "not sharp, nearest or smooth; using sharp");
+         return set_word(s.filter, v, filter_words, Settings::Filter::sharp,
+                         "not sharp, nearest or smooth; using sharp", why);
      },
      [](const Settings& s) { return word_at(filter_words, static_cast<int>(s.filter)); }},
-    {"COM1", "`serbox` (simulated glove box), `none`, `pty`, a device path (opened again when it comes back)", "`serbox`",
+    {"COM1", "`serbox` (simulated glove box), `none`, `pty`, a device path (opened again when it comes back)",
+     "`serbox`",
      [](Settings& s, const char* v, std::string* why) { return set_com(s.com[0], v, why); },
      [](const Settings& s) { return s.com[0]; }},
     {"COM2", "as COM1", "`none`",
@@ -164,16 +173,14 @@ constexpr SettingInfo table[] = {
     {"CLOCK", "`real`, `virtual`: how the PC's clock is paced",
      "`virtual` headless with a script and nothing outside attached, else `real`",
      [](Settings& s, const char* v, std::string* why) {
-         const int i = word_index(v, clock_words);
-         s.clock = i < 0 ? Settings::Clock::automatic : static_cast<Settings::Clock>(i);
-         return i >= 0 || fail(why, "not 'real' or 'virtual'; choosing by itself");
+         return set_word(s.clock, v, clock_words, Settings::Clock::automatic,
+                         "not 'real' or 'virtual'; choosing by itself", why);
      },
      [](const Settings& s) { return word_at(clock_words, static_cast<int>(s.clock)); }},
     {"STEREO", "how a stereo program is shown: `alternate`, `anaglyph`, `sbs`", "`anaglyph`",
      [](Settings& s, const char* v, std::string* why) {
-         const int i = word_index(v, stereo_words);
-         s.stereo = i < 0 ? Settings::Stereo::anaglyph : static_cast<Settings::Stereo>(i);
-         return i >= 0 || fail(why, "not alternate, anaglyph or sbs; using anaglyph");
+         return set_word(s.stereo, v, stereo_words, Settings::Stereo::anaglyph,
+                         "not alternate, anaglyph or sbs; using anaglyph", why);
      },
      [](const Settings& s) { return word_at(stereo_words, static_cast<int>(s.stereo)); }},
     {"WORLDS",
@@ -201,16 +208,13 @@ constexpr SettingInfo table[] = {
      "what F11 records: `gif` (the VGA's own colours at the programs' frame times), `mp4`, `webm` (4:3 video)",
      "`gif`",
      [](Settings& s, const char* v, std::string* why) {
-         const int i = word_index(v, record_words);
-         s.record = i < 0 ? Settings::Record::gif : static_cast<Settings::Record>(i);
-         return i >= 0 || fail(why, "not gif, mp4 or webm; using gif");
+         return set_word(s.record, v, record_words, Settings::Record::gif, "not gif, mp4 or webm; using gif", why);
      },
      [](const Settings& s) { return word_at(record_words, static_cast<int>(s.record)); }},
     {"SCREENSHOT", "what F12 saves: `shown` (the picture as the window shows it), `page` (the PC's page)", "`shown`",
      [](Settings& s, const char* v, std::string* why) {
-         const int i = word_index(v, screenshot_words);
-         s.screenshot = i < 0 ? Settings::Screenshot::shown : static_cast<Settings::Screenshot>(i);
-         return i >= 0 || fail(why, "not shown or page; using shown");
+         return set_word(s.screenshot, v, screenshot_words, Settings::Screenshot::shown,
+                         "not shown or page; using shown", why);
      },
      [](const Settings& s) { return word_at(screenshot_words, static_cast<int>(s.screenshot)); }},
 };
@@ -321,7 +325,8 @@ bool Settings::set_from_file(const std::string& section, const std::string& name
         if (!parse_int(value, size ? 1 : -100000, 100000, whole)) {
             *whole = 0;
             if (size) window.width = window.height = 0;
-            return fail(why, size ? "not a size in pixels; chosen for the picture" : "not a position; placed by itself");
+            return fail(why, size ? "not a size in pixels; chosen for the picture"
+                                  : "not a position; placed by itself");
         }
         if (!size) window.placed = true;
         return true;
