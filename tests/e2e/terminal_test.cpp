@@ -101,6 +101,7 @@ private:
 const std::vector<std::string> demo_env = {
     "DESKVR_VIDEO=headless", "DESKVR_LPT1=none", "DESKVR_GLOVE=still", "DESKVR_TIMEOUT=60",
     "PATH=/usr/bin:/bin",    "TERM=dumb",        "PS1=$ ",             "HOME=/tmp",
+    "XDG_CONFIG_HOME=/nonexistent/deskvr-test",  // no settings file of anyone's
 };
 
 bool same(const struct termios& a, const struct termios& b)
