@@ -299,7 +299,7 @@ const std::vector<Hostile>& hostile_models()
         {"ply-header-ends-in-vt", "m.ply",
          {{"m.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
                     "element face 1\nproperty list uchar int vertex_indices\nend_header\v\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"}},
-         {}, "m.ply: "},
+         {}, "the PLY header's end_header line holds more than that word"},
     };
     return rows;
 }

@@ -14,7 +14,14 @@ namespace {
 
 constexpr uint8_t page2_color = 0x5C;
 
-bool outside_intact(const pc::Vga& vga)
+// The target's own checks go without coverage: what is fuzzed is the reader.
+#if defined(__clang__)
+#define NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define NO_COVERAGE
+#endif
+
+NO_COVERAGE bool outside_intact(const pc::Vga& vga)
 {
     for (int p = 0; p < 4; ++p) {
         for (int c = 0; c < 256; ++c)
@@ -26,6 +33,14 @@ bool outside_intact(const pc::Vga& vga)
         for (uint32_t o = 3 * page_size - row_bytes; o < 3 * page_size; ++o)
             if (vga.plane(p, static_cast<uint16_t>(o)) != page2_color) return false;
     }
+    return true;
+}
+
+NO_COVERAGE bool pages_equal(const pc::Vga& vga, uint16_t a, uint16_t b)
+{
+    for (int p = 0; p < 4; ++p)
+        for (uint16_t o = 0; o < page_size; ++o)
+            if (vga.plane(p, static_cast<uint16_t>(a + o)) != vga.plane(p, static_cast<uint16_t>(b + o))) return false;
     return true;
 }
 
@@ -65,9 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     clr_page(0, 0x11);
     if (load_pcx(copy, 0) != 0) std::abort();
     std::fclose(copy);
-    for (int p = 0; p < 4; ++p)
-        for (uint16_t o = 0; o < page_size; ++o)
-            if (vga.plane(p, o) != vga.plane(p, static_cast<uint16_t>(3 * page_size + o))) std::abort();
+    if (!pages_equal(vga, 0, static_cast<uint16_t>(3 * page_size))) std::abort();
     if (!outside_intact(vga)) std::abort();
     return 0;
 }

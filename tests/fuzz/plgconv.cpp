@@ -1,6 +1,9 @@
 // Fuzz target: the model converter on a mesh file of a format chosen by the
 // first byte. Whatever it is given, it either writes PLG that the viewer's
-// reader takes back within its limits, or fails and writes nothing.
+// reader takes back within its limits, or fails and writes nothing. The
+// corpus keeps reproducers of the import library's own faults (a header
+// that makes it loop, a model that makes it leak): replayed, the import runs
+// in its child and they end in one-line failures.
 #include <unistd.h>
 
 #include <cstdint>
@@ -35,6 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     o.size = 1000;
     o.max_polygons = data[0] & 0x80 ? 300 : 0;
     o.merge = data[0] & 0x40;
+#ifdef DESKVR_LIBFUZZER
+    o.isolate = false;  // under libFuzzer a hang or crash of the import library is the fuzzer's to see
+#else
+    o.import_seconds = 2;  // replayed, the library's known hangs and crashes are caught and said
+#endif
     plgconv::Report report;
     std::vector<std::string> written;
     std::string error;

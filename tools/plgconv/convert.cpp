@@ -207,7 +207,8 @@ bool convert(const Options& o, Report* r, std::vector<std::string>* written, std
         limits.seconds = o.import_seconds;
         limits.cpu_seconds = static_cast<long>(std::ceil(o.import_seconds));
         std::string packed;
-        ok = run_in_sandbox(
+        if (!o.isolate) ok = import_mesh(o.input, io, &model, r, &why);
+        else ok = run_in_sandbox(
             [&](std::string* out, std::string* err) {
                 Model m;
                 Report rep;
@@ -216,7 +217,7 @@ bool convert(const Options& o, Report* r, std::vector<std::string>* written, std
                 return true;
             },
             limits, &packed, &why);
-        if (ok && !unpack_model(packed, &model, r)) {
+        if (ok && o.isolate && !unpack_model(packed, &model, r)) {
             ok = false;
             why = "the import's result came back incomplete";
         }
@@ -297,7 +298,11 @@ bool convert(const Options& o, Report* r, std::vector<std::string>* written, std
             r->simplify_method = method;
         }
         if (after == 0) {
-            *error = o.input + ": no polygon is left at this size; use --size or --scale";
+            // Say which limit made the part smaller, when one did, before blaming the size.
+            std::string limit;
+            if (!limited.empty()) limit = " after simplifying to the reader's " + std::to_string(MAX_OBJ_COUNT) + " polygons a part";
+            else if (budget > 0) limit = " after simplifying to --max-polygons " + std::to_string(budget);
+            *error = o.input + ": no polygon is left" + limit + " at this size; use --size or --scale";
             return false;
         }
     }

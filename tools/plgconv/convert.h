@@ -21,6 +21,7 @@ struct Options {
     long max_polygons = 0;    // budget for all parts together (0: the reader's limits only)
     int sort = 2;             // sort value of a figure's objects
     double import_seconds = 120;  // wall-clock limit of a mesh import (CPU time the same)
+    bool isolate = true;          // import in a child process (a fuzzer wants the import in its own)
 };
 
 // Runs the conversion. False with a one-line reason (naming the file) in

@@ -66,7 +66,15 @@ bool declared_counts_fit(const std::string& path, const std::string& ext, long l
             std::string w, kind;
             long long count = 0;
             words >> w;
-            if (w == "end_header") ended = true;
+            // The header ends with a line of that word alone (a CR allowed):
+            // other white space after it makes the import library loop.
+            if (w == "end_header") {
+                if (line != "end_header" && line != "end_header\r") {
+                    *error = "the PLY header's end_header line holds more than that word";
+                    return false;
+                }
+                ended = true;
+            }
             if (w == "element" && (words >> kind >> count)) {
                 if (count < 0) {
                     *error = "the header declares a negative " + kind + " count";

@@ -140,9 +140,9 @@ bool run_in_sandbox(const std::function<bool(std::string* out, std::string* erro
         return false;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got.empty()) {
-        *error = WIFEXITED(status) && WEXITSTATUS(status) == 134
-                     ? "the import ran out of memory (more than " + std::to_string(limits.memory_bytes >> 20) + " MB)"
-                     : "the import ended without a result (status " + std::to_string(WEXITSTATUS(status)) + ")";
+        // The child always says something before it ends well: anything else
+        // is the library (or a checker in it) ending the process.
+        *error = "the import library crashed (it ended with status " + std::to_string(WEXITSTATUS(status)) + ")";
         return false;
     }
     if (got[0] != '1') {
