@@ -129,6 +129,7 @@ void AuxExit()
     if (!installed) return;  // nothing of ours is hooked
     (void)pc::in8(com);
     pc::set_vector(ComInt, altcom);
+    installed = 0;  // a second exit must not put back a vector it no longer owns
 }
 
 int16_t AuxIn(char* in)

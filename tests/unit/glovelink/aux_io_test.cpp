@@ -20,6 +20,7 @@ class AuxTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        AuxExit();  // a driver another test left open
         peer1 = serial_test::attach_peer(0);
         peer2 = serial_test::attach_peer(1);
         pc::set_vector(0x0B, sentinel_0b);
@@ -135,6 +136,21 @@ TEST_F(AuxTest, OutTimesOutWhileTheTransmitterIsBusy)
 
 // Bytes numbered so that a lost, doubled or reordered one shows.
 uint8_t pattern(int i) { return static_cast<uint8_t>(i * 7 + i / 256); }
+
+// The driver puts back the vector it found once: a second exit, or an open
+// that fails after an exit, leaves whatever was installed since.
+TEST_F(AuxTest, ASecondExitLeavesTheVectorAlone)
+{
+    ASSERT_EQ(AuxInit(1, 19200, -1), 1);
+    EXPECT_NE(pc::get_vector(0x0C), sentinel_0c);
+    AuxExit();
+    EXPECT_EQ(pc::get_vector(0x0C), sentinel_0c);
+    pc::set_vector(0x0C, sentinel_0b);
+    AuxExit();
+    EXPECT_EQ(pc::get_vector(0x0C), sentinel_0b);
+    EXPECT_EQ(AuxInit(3, 19200, -1), 0);
+    EXPECT_EQ(pc::get_vector(0x0C), sentinel_0b);
+}
 
 TEST_F(AuxTest, RingWrapsAfterItsLastSlotDeliveringEveryByteOnceInOrder)
 {
