@@ -51,9 +51,9 @@ TEST(MachineReset, PutsTheMachineBackAsItWasSwitchedOn)
     pc::Machine& m = pc::Machine::get();
     const uint8_t mask = m.pic().mask();
     const pc::Handler timer = pc::get_vector(8);
+    pc::out8(0x21, 0xFF);
     pc::set_vector(8, counting_handler);
     pc::set_vector(0x0C, counting_handler);
-    pc::out8(0x21, 0xFF);
     m.pic().raise(4);
     pc::out8(0x43, 0x34);  // the timer's channel 0 reprogrammed
     pc::out8(0x40, 0x10);
@@ -62,6 +62,7 @@ TEST(MachineReset, PutsTheMachineBackAsItWasSwitchedOn)
     pc::bios_set_mode(0x13);
     pc::cli();
 
+    calls = 0;
     m.reset();
     EXPECT_EQ(pc::get_vector(8), timer);
     EXPECT_EQ(pc::get_vector(0x0C), nullptr);
