@@ -1,0 +1,383 @@
+// The program's side of the page: settings from the page's address, the
+// program's folder in the browser's storage, the canvas, input events and
+// the wait (library_web.js calls in here), and the end of the program.
+// index.html sets Module.page (the canvas and what the page shows) before
+// it loads the program.
+(function() {
+  var page = Module['page'] || {};
+  var params = new URLSearchParams(location.search);
+  var program = page.program || 'demo';
+  var folder = '/deskvr';
+  var d = Module['deskvr'] = {
+    events: [],
+    wake: null,
+    frames: 0,        // pictures drawn on the canvas
+    presented: 0,     // pictures handed over by the program
+    yields: 0,        // waits that gave the page back to the browser
+    ended: null,      // the exit status once the program ended
+    folder: folder,
+    pending: {},      // PNG files being encoded, and whether to download them
+    serial: null,
+  };
+
+  // ---- the wait -------------------------------------------------------------
+  var channel = new MessageChannel();
+  var zeroWake = null;
+  channel.port1.onmessage = function() { if (zeroWake) { var w = zeroWake; zeroWake = null; w(); } };
+  d.sleep = function(ms, wakeUp) {
+    ++d.yields;
+    var timer = 0, done = false;
+    var wake = function() {
+      if (done) return;
+      done = true;
+      d.wake = null;
+      zeroWake = null;
+      if (timer) clearTimeout(timer);
+      wakeUp(0);
+    };
+    if (d.events.length) { wake(); return; }
+    d.wake = wake;
+    if (ms === 0) { zeroWake = wake; channel.port2.postMessage(0); }
+    else if (ms > 0) timer = setTimeout(wake, ms);
+  };
+  d.push = function(e) {
+    d.events.push(e);
+    if (d.wake) d.wake();
+  };
+
+  // ---- the screen -----------------------------------------------------------
+  var canvas = page.canvas;
+  var ctx = canvas ? canvas.getContext('2d') : null;
+  var image = null, drawPending = false, pictureW = 320, pictureH = 200;
+  var draw = function() {
+    drawPending = false;
+    if (!ctx || !image) return;
+    if (canvas.width !== image.width || canvas.height !== image.height) {
+      canvas.width = image.width;
+      canvas.height = image.height;
+    }
+    ctx.putImageData(image, 0, 0);
+    ++d.frames;
+  };
+  d.present = function(rgba, w, h, aspectW, aspectH, pointerW) {
+    ++d.presented;
+    if (!image || image.width !== w || image.height !== h) image = new ImageData(w, h);
+    image.data.set(rgba);
+    pictureW = pointerW || w;
+    pictureH = h;
+    if (canvas) canvas.style.aspectRatio = aspectW + ' / ' + aspectH;
+    if (!drawPending) { drawPending = true; requestAnimationFrame(draw); }
+  };
+  d.title = function(t) { if (page.title) page.title(t); };
+
+  // ---- input ------------------------------------------------------------------
+  var named = ['Escape', 'Enter', 'Backspace', 'Tab', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'PageUp',
+               'PageDown', 'Home', 'End', 'Insert', 'Delete', 'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9',
+               'F10', 'F11', 'F12'];
+  var flags = function(e) {
+    return (e.shiftKey ? (e.code === 'ShiftRight' ? 1 : 2) : 0) | (e.ctrlKey ? 4 : 0) | (e.altKey ? 8 : 0);
+  };
+  var typing = function(e) {
+    var t = e.target;
+    return t && (t.tagName === 'INPUT' || t.tagName === 'TEXTAREA' || t.tagName === 'SELECT');
+  };
+  window.addEventListener('keydown', function(e) {
+    if (typing(e) || d.ended !== null) return;
+    // The browser keeps its own few: reload, full screen, the system's keys.
+    if (e.key === 'F5' || e.key === 'F11' || e.metaKey || (e.ctrlKey && /^[rRtTwWnN]$/.test(e.key))) return;
+    e.preventDefault();
+    if (e.key === 'F12') { if (!e.repeat) d.push([6]); return; }
+    if (e.key === 'Pause') { if (!e.repeat) d.push([7]); return; }
+    var index = named.indexOf(e.key) + 1;
+    if (index) { d.push([1, 0, flags(e), index]); return; }
+    var ch = e.key.length === 1 ? e.key.charCodeAt(0) : 0;
+    // Alt and Ctrl combinations: the key itself, as the layout has it unshifted.
+    if ((e.altKey || e.ctrlKey) && /^Key[A-Z]$/.test(e.code)) ch = e.code.charCodeAt(3) + 32;
+    if (ch) d.push([1, ch, flags(e), 0]);
+    else d.push([2, 0, flags(e)]);
+  });
+  window.addEventListener('keyup', function(e) {
+    if (!typing(e) && d.ended === null) d.push([2, 0, flags(e)]);
+  });
+  var buttons = 0;
+  var pointer = function(e) {
+    var r = canvas.getBoundingClientRect();
+    if (!r.width || !r.height) return;
+    var x = Math.floor((e.clientX - r.left) / r.width * (canvas.width || pictureW));
+    var y = Math.floor((e.clientY - r.top) / r.height * pictureH);
+    x = Math.max(0, Math.min((canvas.width || pictureW) - 1, x)) % pictureW;
+    y = Math.max(0, Math.min(pictureH - 1, y));
+    d.push([3, x, y, pictureW, pictureH]);
+  };
+  if (canvas) {
+    canvas.addEventListener('pointermove', pointer);
+    canvas.addEventListener('pointerdown', function(e) {
+      canvas.focus();
+      pointer(e);
+      buttons |= e.button === 0 ? 1 : e.button === 2 ? 2 : e.button === 1 ? 4 : 0;
+      d.push([4, buttons]);
+      e.preventDefault();
+    });
+    window.addEventListener('pointerup', function(e) {
+      buttons &= ~(e.button === 0 ? 1 : e.button === 2 ? 2 : e.button === 1 ? 4 : 0);
+      d.push([4, buttons]);
+    });
+    canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+    canvas.addEventListener('wheel', function(e) {
+      e.preventDefault();
+      d.push([5, e.deltaY < 0 ? 1 : -1, e.shiftKey ? 1 : 0]);
+    }, {passive: false});
+  }
+  document.addEventListener('visibilitychange', function() { d.push([0]); });
+  d.gamepad = function() {
+    var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (var i = 0; i < pads.length; ++i)
+      if (pads[i] && pads[i].connected !== false) return pads[i];
+    return null;
+  };
+  window.addEventListener('gamepadconnected', function() { d.push([0]); });
+
+  // ---- files ---------------------------------------------------------------------
+  var syncTimer = 0;
+  d.filesChanged = function() {
+    if (syncTimer) return;
+    syncTimer = setTimeout(function() {
+      syncTimer = 0;
+      FS.syncfs(false, function(err) {
+        if (err) d.note('could not keep the files in the browser\'s storage: ' + err);
+        if (page.files) page.files(d.list());
+      });
+    }, 200);
+  };
+  d.list = function() {
+    var names = [];
+    try {
+      FS.readdir(folder).forEach(function(n) {
+        if (n !== '.' && n !== '..' && FS.isFile(FS.stat(folder + '/' + n).mode)) names.push(n);
+      });
+    } catch (e) {}
+    return names.sort();
+  };
+  d.read = function(name) { return FS.readFile(folder + '/' + name); };
+  d.write = function(name, bytes) {
+    var base = String(name).split(/[\\/]/).pop();
+    if (!base || base === '.' || base === '..') return null;
+    FS.writeFile(folder + '/' + base, bytes);
+    d.filesChanged();
+    return base;
+  };
+  d.remove = function(name) { FS.unlink(folder + '/' + name); d.filesChanged(); };
+  d.download = function(name) {
+    var blob = new Blob([d.read(name)], {type: /\.png$/i.test(name) ? 'image/png' : 'application/octet-stream'});
+    var a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function() { URL.revokeObjectURL(a.href); }, 10000);
+  };
+  // PNG pictures are encoded by the browser, through a canvas; the file
+  // appears in the folder when it is done.
+  d.encodePng = function(rgba, w, h, path) {
+    var c = document.createElement('canvas');
+    c.width = w;
+    c.height = h;
+    c.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer), w, h), 0, 0);
+    var full = path.charAt(0) === '/' ? path : FS.cwd() + '/' + path;
+    d.pending[full] = d.pending[full] || false;
+    c.toBlob(function(blob) {
+      blob.arrayBuffer().then(function(buf) {
+        FS.writeFile(full, new Uint8Array(buf));
+        var download = d.pending[full];
+        delete d.pending[full];
+        d.filesChanged();
+        if (download) d.download(full.split('/').pop());
+      });
+    }, 'image/png');
+  };
+  d.screenshot = function(path) {
+    var full = path.charAt(0) === '/' ? path : FS.cwd() + '/' + path;
+    if (full in d.pending) d.pending[full] = true;
+    else d.download(path);
+  };
+  d.note = function(line) { if (page.note) page.note(line); else console.log(line); };
+
+  // ---- Web Serial -----------------------------------------------------------------
+  d.serial = {
+    lines: [{}, {}],
+    open: function(i) {
+      var l = this.lines[i];
+      l.wanted = true;
+      l.queue = [];
+      if (page.serialWanted) page.serialWanted(i, !!navigator.serial);
+    },
+    // Called by the page's button (a user gesture, as the browser asks).
+    connect: function(i) {
+      var l = this.lines[i];
+      if (!navigator.serial) return Promise.reject(new Error('this browser has no Web Serial'));
+      return navigator.serial.requestPort().then(function(port) { l.port = port; return d.serial.reopen(i); });
+    },
+    reopen: function(i) {
+      var l = this.lines[i];
+      if (!l.port) return Promise.resolve();
+      var s = l.settings || {rate: 19200, bits: 8, parity: 0, stop: 1, dtr: 1, rts: 1};
+      var close = l.reader ? l.reader.cancel().catch(function() {}).then(function() {
+        if (l.writer) l.writer.releaseLock();
+        l.writer = null;
+        return l.port.close();
+      }) : Promise.resolve();
+      l.reader = null;
+      return close.then(function() {
+        return l.port.open({baudRate: s.rate, dataBits: s.bits >= 7 ? s.bits : 8, stopBits: s.stop,
+                            parity: ['none', 'odd', 'even'][s.parity]});
+      }).then(function() {
+        l.writer = l.port.writable.getWriter();
+        l.port.setSignals({dataTerminalReady: !!s.dtr, requestToSend: !!s.rts}).catch(function() {});
+        d.serial.read(i);
+        d.note('COM' + (i + 1) + ': the serial port is open at ' + s.rate + ' bit/s');
+      });
+    },
+    read: function(i) {
+      var l = this.lines[i];
+      var reader = l.reader = l.port.readable.getReader();
+      var more = function() {
+        reader.read().then(function(r) {
+          if (r.done) return;
+          for (var k = 0; k < r.value.length; ++k) l.queue.push(r.value[k]);
+          d.push([8, i]);
+          more();
+        }, function(err) { d.note('COM' + (i + 1) + ': ' + err); });
+      };
+      more();
+    },
+    settings: function(i, rate, bits, parity, stop, dtr, rts) {
+      var l = this.lines[i];
+      var s = {rate: rate, bits: bits, parity: parity, stop: stop, dtr: dtr, rts: rts};
+      var old = l.settings;
+      l.settings = s;
+      if (!l.port) return;
+      if (old && old.rate === rate && old.bits === bits && old.parity === parity && old.stop === stop) {
+        if (old.dtr !== dtr || old.rts !== rts)
+          l.port.setSignals({dataTerminalReady: !!dtr, requestToSend: !!rts}).catch(function() {});
+        return;
+      }
+      this.reopen(i).catch(function(err) { d.note('COM' + (i + 1) + ': ' + err); });
+    },
+    send: function(i, b) {
+      var l = this.lines[i];
+      if (!l.writer) return;
+      l.out = l.out || [];
+      l.out.push(b);
+      if (l.out.length === 1) Promise.resolve().then(function() {
+        var bytes = new Uint8Array(l.out);
+        l.out = [];
+        if (l.writer) l.writer.write(bytes).catch(function(err) { d.note('COM' + (i + 1) + ': ' + err); });
+      });
+    },
+    take: function(i, max) {
+      var q = this.lines[i].queue || [];
+      return q.splice(0, max);
+    },
+  };
+
+  // ---- settings and the start ----------------------------------------------------
+  // Each DESKVR_* setting comes from the address under its lower-case name.
+  var settings = {};
+  params.forEach(function(value, key) {
+    if (key !== 'program' && key !== 'args' && /^[a-z0-9]+$/.test(key)) settings['DESKVR_' + key.toUpperCase()] = value;
+  });
+  var args = (params.get('args') || page.args || '').split(/\s+/).filter(function(a) { return a.length; });
+
+  Module['noInitialRun'] = true;
+  Module['preRun'] = (Module['preRun'] || []).concat([function() {
+    var line = {1: [], 2: []};
+    var out = function(fd) {
+      return function(c) {
+        if (c === null || c === undefined) return;
+        if (Module['_deskvr_web_console'] && !d.endedRuntime) Module['_deskvr_web_console'](c);
+        if (c === 10) {
+          var text = new TextDecoder().decode(new Uint8Array(line[fd]));
+          line[fd] = [];
+          if (page.console) page.console(text, fd); else console.log(text);
+        } else {
+          line[fd].push(c);
+        }
+      };
+    };
+    FS.init(function() { return null; }, out(1), out(2));
+    for (var k in settings) ENV[k] = settings[k];
+    ENV['DESKVR_PROGRAM'] = program;
+    FS.mkdir(folder);
+    FS.mount(IDBFS, {}, folder);
+    addRunDependency('deskvr-folder');
+    FS.syncfs(true, function(err) {
+      if (err) d.note('the browser\'s storage cannot be read (' + err + '); files last only until the page closes');
+      removeRunDependency('deskvr-folder');
+    });
+  }]);
+
+  // The sample worlds join the folder where the user has no file of the
+  // same name; a script named in the address that is not in the folder is
+  // fetched from the site.
+  var prepare = function() {
+    try {
+      FS.readdir('/worlds').forEach(function(n) {
+        if (n === '.' || n === '..') return;
+        var to = folder + '/' + n;
+        try { FS.stat(to); } catch (e) { FS.writeFile(to, FS.readFile('/worlds/' + n)); }
+      });
+    } catch (e) {}
+    FS.chdir(folder);
+    // A file the program closed in the folder goes to the browser's storage.
+    var close = FS.close;
+    FS.close = function(stream) {
+      var path = stream.path;
+      var r = close.apply(this, arguments);
+      if (path && path.indexOf(folder + '/') === 0) d.filesChanged();
+      return r;
+    };
+    var script = settings['DESKVR_SCRIPT'];
+    if (!script) return Promise.resolve();
+    try { FS.stat(script); return Promise.resolve(); } catch (e) {}
+    var url = new URL(script, location.href);
+    if (url.origin !== location.origin) {
+      d.note('DESKVR_SCRIPT=\'' + script + '\': not in the folder, and not on this site; no script');
+      return Promise.resolve();
+    }
+    return fetch(url).then(function(r) {
+      if (!r.ok) throw new Error(r.status + ' ' + r.statusText);
+      return r.arrayBuffer();
+    }).then(function(buf) {
+      var name = url.pathname.split('/').pop();
+      FS.writeFile(folder + '/' + name, new Uint8Array(buf));
+      ENV['DESKVR_SCRIPT'] = name;
+    }).catch(function(err) { d.note('DESKVR_SCRIPT=\'' + script + '\': ' + err.message); });
+  };
+
+  var finished = function(status) {
+    if (d.ended !== null) return;
+    d.ended = status;
+    d.endedRuntime = true;
+    FS.syncfs(false, function() {
+      if (page.files) page.files(d.list());
+      if (page.ended) page.ended(status);
+    });
+  };
+  Module['onExit'] = finished;
+  Module['onAbort'] = function(what) { finished('abort: ' + what); };
+  Module['onRuntimeInitialized'] = function() {
+    prepare().then(function() {
+      if (page.files) page.files(d.list());
+      d.started = performance.now();
+      callMain(args);
+      // A main that waited returns later, when its last wait is over: then
+      // the program ends as any other, through its exit handlers.
+      if (Asyncify.currData) {
+        Asyncify.whenDone().then(function(status) {
+          try { exit(status); } catch (e) { if (!(e instanceof ExitStatus)) throw e; }
+        }, function(e) { if (!(e instanceof ExitStatus)) throw e; });
+      }
+    });
+  };
+})();

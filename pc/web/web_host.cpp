@@ -1,0 +1,504 @@
+// Where the PC meets the browser: the page's canvas is the screen, its keys
+// and pointer the keyboard and mouse, a gamepad or the mouse may move the
+// glove, and the one wait gives the page back to the browser until the
+// deadline or the next input. Everything runs on the page's thread; a wait
+// suspends the program (the rest of its stack is kept) and the browser
+// resumes it.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "pc/host/display.h"
+#include "pc/host/glove_input.h"
+#include "pc/host/glove_sim.h"
+#include "pc/host/script.h"
+#include "pc/host/serial_serbox.h"
+#include "pc/host/settings.h"
+#include "pc/host/snapshot.h"
+#include "pc/host/stereo.h"
+#include "pc/host/text_screen.h"
+#include "pc/machine.h"
+#include "pc/power_glove.h"
+#include "pc/web/rgba.h"
+#include "pc/web/web_events.h"
+#include "pc/web/web_serial.h"
+
+extern "C" {
+// pc/web/library_web.js
+void deskvr_web_sleep(double ms);
+int deskvr_web_take(int* events, int max);
+void deskvr_web_present(const uint8_t* rgba, int width, int height, int aspect_w, int aspect_h, int pointer_w);
+void deskvr_web_title(const char* title);
+int deskvr_web_pad(int* state);
+void deskvr_web_screenshot(const char* name);
+int deskvr_web_hidden();
+void deskvr_web_files_changed();
+}
+
+namespace pc {
+
+namespace {
+
+// The console streams, one character at a time (the page's glue hands them
+// over): onto the text screen, which the canvas shows in text mode.
+TextScreen* console_screen = nullptr;
+
+// The canvas: pictures handed to the page, which draws them at its next
+// animation frame.
+class CanvasDisplay : public Display {
+public:
+    void present(const Picture& p) override
+    {
+        picture_rgba(p, &rgba_);
+        deskvr_web_present(rgba_.data(), p.width, p.height, 4, 3, p.width);
+    }
+    void present_rgb(const RgbPicture& p) override
+    {
+        rgb_rgba(p, &rgba_);
+        deskvr_web_present(rgba_.data(), p.width, p.height, p.aspect_w, p.aspect_h, p.pointer_width);
+    }
+    void set_title(const std::string& title) override { deskvr_web_title(title.c_str()); }
+
+private:
+    std::vector<uint8_t> rgba_;
+};
+
+class PadGlove : public LiveGlove {
+public:
+    GloveSample sample(uint64_t t) override { return mapping.sample(t); }
+    PadMapping mapping;
+};
+
+class MouseGlove : public LiveGlove {
+public:
+    GloveSample sample(uint64_t) override { return mapping.sample(); }
+    MouseMapping mapping;
+};
+
+// DESKVR_GLOVE=gamepad: the first pad of the Gamepad API with the standard
+// layout, read at every look at the input, mapped as natively.
+class WebPad : public GloveInput {
+public:
+    WebPad(std::shared_ptr<PadGlove> glove, Timeline& clock) : glove_(std::move(glove)), clock_(clock) {}
+
+    void pump() override
+    {
+        int raw[pad_axes + pad_buttons];
+        const int got = deskvr_web_pad(raw);
+        if (got != have_) {
+            std::fprintf(stderr, got ? "deskvr: a gamepad drives the glove\n"
+                                     : "deskvr: DESKVR_GLOVE=gamepad: no gamepad; the glove holds still until one "
+                                       "comes (press a button on it)\n");
+            have_ = got;
+            if (!got) glove_->mapping.reset(clock_.now());
+        }
+        if (!got) return;
+        PadState s;
+        for (int a = 0; a < pad_axes; ++a) s.axes[a] = raw[a];
+        for (int b = 0; b < pad_buttons; ++b) s.buttons[b] = raw[pad_axes + b] != 0;
+        glove_->mapping.set(s, clock_.now());
+    }
+    // The Gamepad API has no events for a stick: looked at this often.
+    int poll_interval_ms() const override { return 16; }
+    void graphics(bool) override {}
+    bool script_pad(bool, bool, std::optional<PadControl>, int, std::string* error) override
+    {
+        *error = "the page's pads come from the browser (Gamepad API)";
+        return false;
+    }
+
+private:
+    std::shared_ptr<PadGlove> glove_;
+    Timeline& clock_;
+    int have_ = -1;
+};
+
+// DESKVR_GLOVE=mouse: the pointer over the canvas moves the glove; Ctrl+G
+// switches it between the glove and the PC's mouse.
+class WebMouseGlove : public GloveInput {
+public:
+    explicit WebMouseGlove(std::shared_ptr<MouseGlove> glove) : glove_(std::move(glove)) {}
+    void pump() override {}
+    int poll_interval_ms() const override { return 0; }
+    void graphics(bool) override {}
+    bool script_pad(bool, bool, std::optional<PadControl>, int, std::string* error) override
+    {
+        *error = "pad lines need DESKVR_GLOVE=gamepad";
+        return false;
+    }
+    std::shared_ptr<MouseGlove> glove_;
+    bool glove_mode = true;
+};
+
+}  // namespace
+
+class WebHost : public Platform {
+public:
+    explicit WebHost(Machine& machine)
+        : machine_(machine), settings_(Settings::from_environment()),
+          screen_(settings_.stereo, machine.com(0), machine.com(1))
+    {
+        // Console output goes out a character at a time: prompts without a
+        // line end show at once.
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+        console_screen = &text_;
+        glove_sim_ = GloveSim::from_setting(settings_.glove);
+        if (glove_sim_.kind() == GloveSim::Kind::gamepad) {
+            auto g = std::make_shared<PadGlove>();
+            glove_sim_.set_live(g);
+            glove_input_ = std::make_unique<WebPad>(g, machine.clock());
+        } else if (glove_sim_.kind() == GloveSim::Kind::mouse) {
+            auto g = std::make_shared<MouseGlove>();
+            glove_sim_.set_live(g);
+            auto m = std::make_unique<WebMouseGlove>(g);
+            mouse_glove_ = m.get();
+            glove_input_ = std::move(m);
+        }
+        if (!settings_.script.empty()) load_script(settings_.script);
+        const bool outside = settings_.com[0] == "webserial" || settings_.com[1] == "webserial" ||
+                             settings_.glove == "gamepad" || settings_.glove == "mouse";
+        Timeline::Pace pace = Timeline::Pace::real;
+        if (settings_.clock == Settings::Clock::virtual_time) pace = Timeline::Pace::virtual_time;
+        // A script with nothing outside attached runs in the virtual pace
+        // when asked to (clock=virtual); the page is someone's screen, so
+        // it is real by default.
+        (void)outside;
+        machine.clock().set_pace(pace);
+        machine.lpt1().attach(make_lpt());
+        for (int i = 0; i < 2; ++i) machine.com(i).connect(make_line(i));
+        machine.mouse().set_present(true);
+        run_script(ScriptRunner::Event::time);
+    }
+
+    uint64_t host_ns() override { return static_cast<uint64_t>(emscripten_get_now() * 1e6); }
+
+    void poll() override { take_input(); }
+
+    bool wait(uint64_t deadline) override
+    {
+        take_input();
+        if (paused_ || deskvr_web_hidden()) hold_still();
+        if (input_came_) {
+            input_came_ = false;
+            return true;
+        }
+        uint64_t until = deadline;
+        const uint64_t now = host_ns();
+        if (glove_input_ && glove_input_->poll_interval_ms() > 0)
+            until = std::min(until, now + static_cast<uint64_t>(glove_input_->poll_interval_ms()) * 1'000'000);
+        const double ms = until == never ? -1.0 : until > now ? static_cast<double>(until - now) / 1e6 : 0.0;
+        deskvr_web_sleep(ms);
+        last_yield_ = host_ns();
+        take_input();
+        input_came_ = false;
+        return true;
+    }
+
+    void key_query(bool waiting) override
+    {
+        run_script(waiting ? ScriptRunner::Event::key_wait : ScriptRunner::Event::key_query);
+        // A program that only asks and never waits (the virtual pace, or a
+        // host too slow for the real one) still gives the page its frames
+        // and input: every 16 ms of host time.
+        if (!machine_.in_handler()) {
+            const uint64_t now = host_ns();
+            if (now - last_yield_ >= 16'000'000) {
+                deskvr_web_sleep(0);
+                last_yield_ = host_ns();
+                take_input();
+            }
+        }
+    }
+    void key_taken() override { run_script(ScriptRunner::Event::key_taken); }
+    void mouse_read() override { run_script(ScriptRunner::Event::mouse_read); }
+
+    bool video_mode(bool graphics) override
+    {
+        graphics_ = graphics;
+        shown_valid_ = false;
+        if (!graphics) {
+            text_.clear();
+            shown_text_ = ~0ull;
+        }
+        return true;
+    }
+    bool wants_frames() const override { return graphics_; }
+
+    void frame() override
+    {
+        if (!graphics_) return;
+        if (screen_.in_stereo()) {
+            screen_.retrace(machine_.vga(), &display_);
+            shown_valid_ = false;
+            return;
+        }
+        Vga& vga = machine_.vga();
+        if (shown_valid_ && vga.changes() == shown_changes_) return;
+        shown_changes_ = vga.changes();
+        vga.picture_into(&next_);
+        if (shown_valid_ && next_.width == shown_.width && next_.height == shown_.height &&
+            next_.pixels == shown_.pixels && next_.palette == shown_.palette)
+            return;
+        std::swap(shown_, next_);
+        shown_valid_ = true;
+        display_.present(shown_);
+    }
+
+    void shutdown() override
+    {
+        if (down_) return;
+        down_ = true;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        deskvr_web_files_changed();
+    }
+
+    bool snap(const std::string& path)
+    {
+        std::string error;
+        bool ok;
+        if (!graphics_) {
+            text_.draw(&text_picture_, machine_.vga().picture().palette);
+            ok = write_picture(text_picture_, path, &error);
+        } else {
+            ok = screen_.snap(machine_.vga(), path, &error);
+        }
+        if (!ok) std::fprintf(stderr, "deskvr: snap %s: %s\n", path.c_str(), error.c_str());
+        deskvr_web_files_changed();
+        return ok;
+    }
+
+private:
+    // Text mode shows the text screen when it changed.
+    void show_text()
+    {
+        if (graphics_ || text_.changes() == shown_text_) return;
+        shown_text_ = text_.changes();
+        text_.draw(&text_picture_, machine_.vga().picture().palette);
+        display_.present(text_picture_);
+    }
+
+    void take_input()
+    {
+        show_text();
+        if (glove_input_) glove_input_->pump();
+        web_serial_take();
+        int ev[web_event_words * 32];
+        for (;;) {
+            const int n = deskvr_web_take(ev, 32);
+            for (int i = 0; i < n; ++i) event(&ev[i * web_event_words]);
+            if (n < 32) break;
+        }
+    }
+
+    void event(const int* e)
+    {
+        input_came_ = true;
+        Keyboard& kb = machine_.keyboard();
+        Mouse& mouse = machine_.mouse();
+        switch (static_cast<WebEvent>(e[0])) {
+        case WebEvent::key: {
+            const uint8_t mods = static_cast<uint8_t>(e[2]);
+            kb.set_held(mods);
+            if (mouse_glove_ && e[1] == 'g' && (mods & shift_ctrl) && !(mods & (shift_alt | shift_left | shift_right))) {
+                mouse_glove_->glove_mode = !mouse_glove_->glove_mode;
+                mouse_glove_->glove_->mapping.buttons(0);
+                display_.set_title(mouse_glove_->glove_mode ? "the mouse moves the glove (Ctrl+G: PC mouse)"
+                                                            : "the mouse is the PC's (Ctrl+G: glove)");
+                break;
+            }
+            if (e[3] > 0) {
+                const char* name = web_key_name(e[3]);
+                if (name) kb.push(named_key_code(name, mods), mods);
+            } else if (e[1] >= 0x20 && e[1] < 0x7F) {
+                // Ctrl and Alt combinations are the key itself; plain
+                // characters come as typed.
+                const uint8_t with = mods & (shift_ctrl | shift_alt);
+                kb.push(char_key_code(static_cast<char>(e[1]), with), mods);
+            }
+            break;
+        }
+        case WebEvent::modifiers: kb.set_held(static_cast<uint8_t>(e[2])); break;
+        case WebEvent::pointer: {
+            // Picture pixels of the mode, and the picture's size in them.
+            const int x = e[1], y = e[2], w = std::max(1, e[3]), h = std::max(1, e[4]);
+            if (mouse_glove_ && mouse_glove_->glove_mode) {
+                mouse_glove_->glove_->mapping.move(static_cast<double>(x) / std::max(1, w - 1),
+                                                   static_cast<double>(y) / std::max(1, h - 1));
+                break;
+            }
+            mouse.add_motion(x - last_x_, y - last_y_);
+            last_x_ = x;
+            last_y_ = y;
+            mouse.set_position(x, y);
+            break;
+        }
+        case WebEvent::buttons:
+            if (mouse_glove_ && mouse_glove_->glove_mode) mouse_glove_->glove_->mapping.buttons(e[1]);
+            else mouse.set_buttons(e[1]);
+            break;
+        case WebEvent::wheel:
+            if (mouse_glove_ && mouse_glove_->glove_mode) mouse_glove_->glove_->mapping.wheel(e[1], e[2] != 0);
+            break;
+        case WebEvent::screenshot: screenshot(); break;
+        case WebEvent::pause: paused_ = !paused_; break;
+        case WebEvent::serial: break;  // bytes came on a Web Serial line: the line takes them
+        case WebEvent::nothing: input_came_ = false; break;
+        }
+    }
+
+    // F12 or the page's button: the picture on screen as a new PNG in the
+    // program's folder, offered as a download too.
+    void screenshot()
+    {
+        const char* name = program_name();
+        for (int i = 1; i < 10000; ++i) {
+            char path[64];
+            std::snprintf(path, sizeof path, "%s-%03d.png", name, i);
+            if (FILE* f = std::fopen(path, "rb")) {
+                std::fclose(f);
+                continue;
+            }
+            if (snap(path)) {
+                std::fprintf(stderr, "deskvr: screenshot %s\n", path);
+                deskvr_web_screenshot(path);
+            }
+            return;
+        }
+        std::fprintf(stderr, "deskvr: screenshot: no free name left for %s-NNN.png\n", name);
+    }
+
+    static const char* program_name()
+    {
+        const char* p = std::getenv("DESKVR_PROGRAM");
+        return p && *p ? p : "deskvr";
+    }
+
+    // Pause, or a hidden page: the PC stands still, its clock included,
+    // and the frames it did not draw meanwhile are not made up for.
+    void hold_still()
+    {
+        const uint64_t start = host_ns();
+        display_.set_title("paused: Pause goes on");
+        while (paused_ || deskvr_web_hidden()) {
+            deskvr_web_sleep(-1);
+            int ev[web_event_words * 32];
+            const int n = deskvr_web_take(ev, 32);
+            for (int i = 0; i < n; ++i) {
+                const int* e = &ev[i * web_event_words];
+                if (static_cast<WebEvent>(e[0]) == WebEvent::pause) paused_ = !paused_;
+                else if (static_cast<WebEvent>(e[0]) == WebEvent::screenshot) screenshot();
+                else if (static_cast<WebEvent>(e[0]) != WebEvent::nothing) event(e);
+            }
+        }
+        display_.set_title("");
+        machine_.clock_stopped(host_ns() - start);
+    }
+
+    void load_script(const std::string& path)
+    {
+        std::string error;
+        auto file = ScriptFile::open(path, [](const std::string& e) {
+            std::fprintf(stderr, "deskvr: DESKVR_SCRIPT: %s (line skipped)\n", e.c_str());
+        }, &error);
+        if (!file) {
+            std::fprintf(stderr, "deskvr: DESKVR_SCRIPT='%s': %s; no script\n", path.c_str(), error.c_str());
+            return;
+        }
+        ScriptActions act;
+        act.keyboard_empty = [this] { return machine_.keyboard().empty(); };
+        act.mouse_in_use = [this] { return machine_.mouse().driver_reset(); };
+        act.push_key = [this](uint16_t code, uint8_t flags) { machine_.keyboard().push(code, flags); };
+        act.set_mouse = [this](int x, int y, int b) { machine_.mouse().set_state(x, y, b); };
+        act.set_glove = [this](const GloveSample& g) { script_glove_ = g; };
+        act.pad = [](const ScriptLine& l) {
+            std::fprintf(stderr, "deskvr: DESKVR_SCRIPT: line %d: the page's pads come from the browser (line skipped)\n",
+                         l.number);
+        };
+        act.snap = [this](const std::string& p) { snap(p); };
+        act.now_ns = [this] { return machine_.clock().now(); };
+        script_ = std::make_unique<ScriptRunner>(
+            [f = std::shared_ptr<ScriptFile>(std::move(file))] { return f->next(); }, std::move(act));
+    }
+
+    void run_script(ScriptRunner::Event e)
+    {
+        if (!script_) return;
+        script_->on(e);
+        const uint64_t wake = script_->wake_at();
+        if (wake != ~0ull) machine_.clock().schedule(script_event_, wake);
+        else machine_.clock().cancel(script_event_);
+    }
+    static void script_time(void* self, uint64_t) { static_cast<WebHost*>(self)->run_script(ScriptRunner::Event::time); }
+
+    GloveSim glove() const
+    {
+        GloveSim sim = glove_sim_;
+        sim.set_override([this]() -> std::optional<GloveSample> { return script_glove_; });
+        return sim;
+    }
+
+    std::unique_ptr<LptBackend> make_lpt()
+    {
+        if (settings_.lpt1 != "glove" || glove_sim_.kind() == GloveSim::Kind::none)
+            return std::make_unique<NoLptDevice>();
+        return std::make_unique<PowerGlove>(
+            [this] {
+                const GloveSim sim = glove();
+                return glove_bytes(sim.sample(machine_.clock().now()));
+            },
+            [this] { return machine_.clock().now(); });
+    }
+
+    std::unique_ptr<SerialLine> make_line(int i)
+    {
+        const std::string& what = settings_.com[i];
+        if (what == "serbox") return std::make_unique<SerboxLine>(glove(), machine_.clock());
+        if (what == "webserial") return open_web_serial(i, machine_.clock());
+        if (what != "none")
+            std::fprintf(stderr, "deskvr: DESKVR_COM%d='%s': the page has serbox, webserial or none; nothing attached\n",
+                         i + 1, what.c_str());
+        return nullptr;
+    }
+
+    Machine& machine_;
+    Settings settings_;
+    CanvasDisplay display_;
+    StereoScreen screen_;
+    TextScreen text_;
+    uint64_t shown_text_ = 0;
+    Picture text_picture_;
+    bool graphics_ = false;
+    Picture shown_, next_;
+    bool shown_valid_ = false;
+    uint64_t shown_changes_ = 0;
+    GloveSim glove_sim_;
+    std::unique_ptr<GloveInput> glove_input_;
+    WebMouseGlove* mouse_glove_ = nullptr;
+    std::optional<GloveSample> script_glove_;
+    std::unique_ptr<ScriptRunner> script_;
+    Event script_event_{&WebHost::script_time, this};
+    bool input_came_ = false;
+    bool paused_ = false;
+    bool down_ = false;
+    int last_x_ = 0, last_y_ = 0;
+    uint64_t last_yield_ = 0;
+};
+
+std::unique_ptr<Platform> make_platform(Machine& machine) { return std::make_unique<WebHost>(machine); }
+
+}  // namespace pc
+
+// The page's glue hands over each character the program writes.
+extern "C" EMSCRIPTEN_KEEPALIVE void deskvr_web_console(int c)
+{
+    if (!pc::console_screen) return;
+    const char ch = static_cast<char>(c);
+    pc::console_screen->write(&ch, 1);
+}

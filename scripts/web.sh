@@ -1,0 +1,44 @@
+#!/bin/sh
+# The browser build: installs Debian's emscripten (with sudo when not root)
+# and builds the site, one static folder of html, js, wasm and data.
+#   scripts/web.sh [BUILD_DIR]         builds the site into BUILD_DIR/site (build-web)
+#   scripts/web.sh serve [BUILD_DIR]   builds it and serves it on 127.0.0.1
+#   scripts/web.sh test [BUILD_DIR]    builds it and runs the web tests
+set -e
+cd "$(dirname "$0")/.."
+what=build
+case "$1" in serve|test) what=$1; shift ;; esac
+build=${1:-build-web}
+
+packages="emscripten cmake ninja-build googletest python3 python3-websocket chromium firefox-esr"
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    echo "deskvr: installing$missing"
+    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+fi
+
+# Debian's emscripten finds its JavaScript tools through NODE_PATH.
+export NODE_PATH=/usr/share/nodejs
+# The wait path is instrumented only where it runs: the first build lists
+# the functions on it from the program's call graph, the second uses it.
+configure() {
+    emcmake cmake -S pc/web -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+}
+configure
+cmake --build "$build" -j "$(nproc)"
+
+case $what in
+serve)
+    port=${DESKVR_WEB_PORT:-8080}
+    echo "deskvr: the site is at http://127.0.0.1:$port/index.html (Ctrl+C stops)"
+    exec /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory "$build/site" "$port"
+    ;;
+test)
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+    ;;
+esac

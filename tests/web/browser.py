@@ -1,0 +1,170 @@
+"""Drives a headless browser for the web tests: the site served on
+127.0.0.1, Chromium through the DevTools protocol (python3-websocket)."""
+import base64
+import functools
+import http.server
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.request
+
+import websocket
+
+
+def find_chromium():
+    """The browser of DESKVR_CHROMIUM, else chromium on PATH; None if none."""
+    named = os.environ.get("DESKVR_CHROMIUM")
+    if named:
+        return named if os.access(named, os.X_OK) else shutil.which(named)
+    for name in ("chromium", "chromium-browser"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
+                      ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+
+class Site:
+    """A folder served on 127.0.0.1 at a free port, in a thread."""
+
+    def __init__(self, folder):
+        handler = functools.partial(Quiet, directory=folder)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class Chromium:
+    """Headless Chromium with a new empty profile; one page, driven through
+    the DevTools protocol."""
+
+    def __init__(self, path, extra_flags=()):
+        self.profile = tempfile.mkdtemp(prefix="deskvr-chromium-")
+        flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--user-data-dir=" + self.profile, "--remote-debugging-port=0",
+                 "--window-size=1024,900"] + list(extra_flags)
+        # The sandbox needs an unprivileged user: as root it cannot start.
+        if os.geteuid() == 0:
+            flags.append("--no-sandbox")
+        self.proc = subprocess.Popen([path] + flags + ["about:blank"], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        port = None
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            line = self.proc.stderr.readline()
+            if not line:
+                break
+            m = re.search(r"DevTools listening on ws://[^:]+:(\d+)/", line)
+            if m:
+                port = int(m.group(1))
+                break
+        if port is None:
+            self.close()
+            raise RuntimeError("chromium did not start its DevTools endpoint")
+        threading.Thread(target=self._drain, daemon=True).start()
+        pages = []
+        while time.time() < deadline and not pages:
+            with urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port) as r:
+                pages = [t for t in json.load(r) if t.get("type") == "page"]
+            if not pages:
+                time.sleep(0.1)
+        self.ws = websocket.create_connection(pages[0]["webSocketDebuggerUrl"], timeout=60, suppress_origin=True)
+        self.next_id = 0
+        self.events = []
+        self.send("Page.enable")
+        self.send("Runtime.enable")
+
+    def _drain(self):
+        for _ in self.proc.stderr:
+            pass
+
+    def send(self, method, **params):
+        self.next_id += 1
+        my_id = self.next_id
+        self.ws.send(json.dumps({"id": my_id, "method": method, "params": params}))
+        while True:
+            msg = json.loads(self.ws.recv())
+            if msg.get("id") == my_id:
+                if "error" in msg:
+                    raise RuntimeError("%s: %s" % (method, msg["error"]))
+                return msg.get("result", {})
+            self.events.append(msg)
+
+    def eval(self, expression, await_promise=False):
+        r = self.send("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=await_promise)
+        if "exceptionDetails" in r:
+            raise RuntimeError("%s: %s" % (expression, r["exceptionDetails"]))
+        return r["result"].get("value")
+
+    def wait_for(self, expression, timeout=30, what=None):
+        """Polls `expression` until it is truthy; its value."""
+        deadline = time.time() + timeout
+        while True:
+            v = self.eval(expression)
+            if v:
+                return v
+            if time.time() > deadline:
+                raise AssertionError("timed out waiting for %s" % (what or expression))
+            time.sleep(0.05)
+
+    def goto(self, url):
+        self.send("Page.navigate", url=url)
+
+    def screenshot(self, path):
+        data = self.send("Page.captureScreenshot", format="png")["data"]
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+
+    def key(self, key, code=None, text=None, key_code=0, modifiers=0):
+        """One key press and release, as the DOM sees a real one."""
+        down = dict(type="keyDown", key=key, code=code or key, windowsVirtualKeyCode=key_code,
+                    modifiers=modifiers)
+        if text:
+            down["text"] = text
+        self.send("Input.dispatchKeyEvent", **down)
+        self.send("Input.dispatchKeyEvent", type="keyUp", key=key, code=code or key,
+                  windowsVirtualKeyCode=key_code, modifiers=modifiers)
+
+    def canvas_rgb(self):
+        """The canvas's pixels: width, height, bytes (red green blue)."""
+        v = self.eval("""(() => { const c = document.getElementById('screen');
+            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            let s = ''; for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i+1], d[i+2]);
+            return [c.width, c.height, btoa(s)]; })()""")
+        return v[0], v[1], base64.b64decode(v[2])
+
+    def close(self):
+        try:
+            self.ws.close()
+        except Exception:
+            pass
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
