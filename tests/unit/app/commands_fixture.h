@@ -192,10 +192,31 @@ public:
         std::signal(SIGXFSZ, old_handler_);
     }
 
+    // Whether the system keeps to the limit (a build without one, the
+    // browser's under node, lets every write through).
+    static bool works()
+    {
+        static const bool kept = [] {
+            std::FILE* f = std::tmpfile();
+            if (!f) return false;
+            bool refused;
+            {
+                FileSizeLimit limit(16);
+                const char bytes[64] = {};
+                refused = std::fwrite(bytes, 1, sizeof bytes, f) != sizeof bytes || std::fflush(f) != 0;
+            }
+            std::fclose(f);
+            return refused;
+        }();
+        return kept;
+    }
+
 private:
     rlimit old_;
     void (*old_handler_)(int);
 };
+#define SKIP_UNLESS_FILE_SIZE_LIMITS() \
+    if (!FileSizeLimit::works()) GTEST_SKIP() << "this build has no file-size limit to make a write fail"
 
 class Commands : public ::testing::Test {
 protected:

@@ -188,6 +188,7 @@ TEST_F(Edit, SaveEndedWithEscOrEmptyWritesNothing)
 
 TEST_F(Edit, SaveThatCannotBeWrittenSaysSo)
 {
+    SKIP_UNLESS_FILE_SIZE_LIMITS();
     for (int i = 0; i < 40; ++i) select(add_objects(cube_plg("a", 100, 300 * i, 0, 0, 0x1F0A)));
     file("s.plg", "old\n");
     {
@@ -387,6 +388,7 @@ TEST_F(Edit, FigureSaveWritesTwoCommentsAndTheTree)
 
 TEST_F(Edit, FigureSaveThatCannotBeWrittenLeavesTheOldFile)
 {
+    SKIP_UNLESS_FILE_SIZE_LIMITS();
     SEGMENT* arm = add_arm();
     select(object_of(arm, "wrist"));
     file("a.fig", "old\n");

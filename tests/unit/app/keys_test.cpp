@@ -381,6 +381,7 @@ TEST_F(Keys, SaveOverAReadOnlyFileIsRefused)
 
 TEST_F(Keys, SaveThatCannotBeWrittenLeavesTheOldFile)
 {
+    SKIP_UNLESS_FILE_SIZE_LIMITS();
     for (int i = 0; i < 40; ++i) add_objects(cube_plg("block", 100, 300 * i, 0, 0, 0x1F0A));
     file("world.plg", "the old world\n");
     {

@@ -129,6 +129,7 @@ TEST_F(Status, CaptureToAFileThatCannotBeCreated)
 
 TEST_F(Status, CaptureThatCannotBeWrittenLeavesTheOldFile)
 {
+    SKIP_UNLESS_FILE_SIZE_LIMITS();
     file("shot.pcx", "old picture");
     {
         FileSizeLimit limit(1000);

@@ -10,6 +10,7 @@
 #include "demo/devices/sgsppt.h"
 #include "demo/world/plg.h"
 #include "demo/world/segio.h"
+#include "portable.h"
 #include "tests/scratch_dir.h"
 #include "viewer_start.h"
 
@@ -171,6 +172,7 @@ TEST_F(CommandLine, ValueSwitchesTakeTheNextWord)
 
 TEST_F(CommandLine, UnknownAndDanglingSwitchesAreIgnored)
 {
+    SKIP_UNLESS_STDERR_CAN_BE_CAPTURED();
     const STEREO before = vs.sw.default_stereo;
     EXPECT_EQ(args({"-x", "-", "-c"}), "Switch '-x' ignored: no such switch\nSwitch '-' ignored: no such switch\n"
                                        "Switch '-c' ignored: it needs a value\n");
@@ -184,6 +186,7 @@ TEST_F(CommandLine, UnknownAndDanglingSwitchesAreIgnored)
 // that can be read; anything else stays a switch.
 TEST_F(CommandLine, AbsolutePathsAreFilesOtherSlashWordsSwitches)
 {
+    SKIP_UNLESS_STDERR_CAN_BE_CAPTURED();
     file("one.plg", flat_object("small", 40));
     fs::create_directories(dir / "sub");
     const std::string path = (dir / "one.plg").string();
@@ -260,6 +263,7 @@ TEST_F(CommandLine, FigureFilesLoadTheirObjectsInPlace)
 
 TEST_F(CommandLine, MissingFilesAreReported)
 {
+    SKIP_UNLESS_STDERR_CAN_BE_CAPTURED();
     EXPECT_EQ(args({"missing.plg", "missing.fig"}), "Could not open 'missing.plg': No such file or directory\n"
                                                 "Could not open 'missing.fig': No such file or directory\n");
 }

@@ -16,6 +16,7 @@
 #include "pc/pc.h"
 #include "pc/vga.h"
 #include "pc_serial/test_peer.h"
+#include "portable.h"
 
 namespace {
 
@@ -328,7 +329,7 @@ TEST(TimerInterruptDeathTest, SignalsStopTheTimerBeforeTheirEarlierHandling)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (int sig : {SIGINT, SIGFPE, SIGABRT}) {
-        EXPECT_EXIT(
+        EXPECT_EXIT_CODE_IN_OWN_PROCESS(42,
             {
                 std::signal(sig, report_restored);
                 child_system_vector = pc::get_vector(8);
@@ -336,8 +337,7 @@ TEST(TimerInterruptDeathTest, SignalsStopTheTimerBeforeTheirEarlierHandling)
                 if (pc::get_vector(0x80) == nullptr) std::_Exit(44);
                 std::raise(sig);
                 std::_Exit(45);
-            },
-            ::testing::ExitedWithCode(42), "")
+            })
             << "signal " << sig;
     }
 }

@@ -13,8 +13,11 @@ namespace {
 
 using serial_test::TestPeer;
 
-void sentinel_0b() {}
-void sentinel_0c() {}
+// Two handlers that differ, so that no optimizer folds them into one (a
+// wasm build's would, and their addresses would compare equal).
+volatile int sentinel_last = 0;
+void sentinel_0b() { sentinel_last = 0x0B; }
+void sentinel_0c() { sentinel_last = 0x0C; }
 
 class AuxTest : public ::testing::Test {
 protected:

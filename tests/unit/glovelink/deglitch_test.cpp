@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "glovelink/deglitch.h"
+#include "portable.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ TEST(Dehyst, KeysZeroResetsTheHeldPosition)
 TEST(Filters, FirstSamplesOfARunComeOutBelowTheirInput)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
+    EXPECT_EXIT_CODE_IN_OWN_PROCESS(0,
         {
             GLOVE_DATA g = sample(20, -5, 7, 2);
             dehyst(&g);
@@ -163,8 +164,7 @@ TEST(Filters, FirstSamplesOfARunComeOutBelowTheirInput)
             // starts from zero history: a jump to 20 is held at 0.
             const bool ok = g.x == 18 && g.y == -7 && g.z == 6 && g.rot == 2 && d.x == 0 && d.rot == 0;
             std::_Exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+        });
 }
 
 }  // namespace

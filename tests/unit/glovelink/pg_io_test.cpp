@@ -11,6 +11,7 @@
 #include "box_peer.h"
 #include "pc/pc.h"
 #include "pc/uart.h"
+#include "portable.h"
 
 namespace {
 
@@ -31,13 +32,12 @@ protected:
 TEST(PgAuxinit, RemembersNothingBeforeTheFirstOpening)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
+    EXPECT_EXIT_CODE_IN_OWN_PROCESS(0,
         {
             const bool refused = pg_auxinit(-1, 19200, -1) == 0 && pg_auxinit(1, -1, -1) == 0 &&
                                  pg_setbaud(9600) == 0;
             std::_Exit(refused ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+        });
 }
 
 TEST_F(PgTest, OnlyTheBoxsRatesOpenAndSetbaudReopensTheSamePort)

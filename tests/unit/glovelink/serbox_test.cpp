@@ -14,6 +14,7 @@
 #include "pc/host/serial_serbox.h"
 #include "pc/pc.h"
 #include "pc/uart.h"
+#include "portable.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST_F(SerboxTest, ALineAtAnotherRateGetsNoPacketFromTheBox)
 TEST(SerboxOnTheMachine, AScriptGloveLineTakesOverTheSimulatedGlove)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
+    EXPECT_EXIT_CODE_IN_OWN_PROCESS(0,
         {
             const std::string script = ::testing::TempDir() + "serbox_glove_script.txt";
             FILE* f = std::fopen(script.c_str(), "w");
@@ -162,8 +163,7 @@ TEST(SerboxOnTheMachine, AScriptGloveLineTakesOverTheSimulatedGlove)
             ok = ok && s.get() == 1 && s.x == 10 && s.y == -4 && s.z == 3 && s.r == 1 && s.f == 0x30 && s.k == -1;
             std::remove(script.c_str());
             std::_Exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+        });
 }
 
 }  // namespace

@@ -49,7 +49,9 @@ TEST(LineReader, LinesEndsAndTheLengthLimit)
 TEST(LineReader, OnlyRegularFilesAreOpened)
 {
     const std::string fifo = (fs::temp_directory_path() / ("script-test-fifo-" + std::to_string(getpid()))).string();
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A build without FIFOs (the browser's, under node) checks the rest.
+    struct stat st {};
+    const bool have_fifo = mkfifo(fifo.c_str(), 0600) == 0 && stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
     const struct { std::string path, error; } cases[] = {
         {"/dev/zero", "not a regular file"},
         {fs::temp_directory_path().string(), "is a directory"},
@@ -57,6 +59,7 @@ TEST(LineReader, OnlyRegularFilesAreOpened)
         {"/nonexistent/script.txt", "No such file or directory"},
     };
     for (const auto& c : cases) {
+        if (c.path == fifo && !have_fifo) continue;
         std::string error;
         EXPECT_EQ(pc::LineReader::open(c.path, &error), nullptr) << c.path;
         EXPECT_EQ(error, c.error) << c.path;

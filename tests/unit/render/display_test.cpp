@@ -14,6 +14,7 @@
 #include "demo/render/render.h"
 #include "pc/pc.h"
 #include "vga_probe.h"
+#include "portable.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ TEST(EnterGraphics, FailsWhenTheWindowCannotBeShown)
         // A status of its own, so that the parent knows this ran.
         std::exit(::testing::Test::HasFailure() ? 1 : 42);
     }
+    SKIP_UNLESS_OWN_PROCESSES();
     const std::string cmd =
         "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DESKVR_VIDEO=window DESKVR_TEST_NO_WINDOW=1 '" +
         std::filesystem::read_symlink("/proc/self/exe").string() +
