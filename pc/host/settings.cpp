@@ -76,12 +76,13 @@ bool set_word(E& field, const char* v, const char* words, E fallback, const char
 
 bool set_com(std::string& com, const char* v, std::string* why)
 {
-    if (!std::strcmp(v, "serbox") || !std::strcmp(v, "none") || !std::strcmp(v, "pty") || is_device_path(v)) {
+    if (!std::strcmp(v, "serbox") || !std::strcmp(v, "none") || !std::strcmp(v, "pty") ||
+        !std::strcmp(v, "webserial") || is_device_path(v)) {
         com = v;
         return true;
     }
     com = "none";
-    return fail(why, "not serbox, none, pty or a device path; nothing attached");
+    return fail(why, "not serbox, none, pty, webserial or a device path; nothing attached");
 }
 
 std::string format_seconds(double t)
@@ -120,7 +121,9 @@ constexpr SettingInfo table[] = {
                          "not sharp, nearest or smooth; using sharp", why);
      },
      [](const Settings& s) { return word_at(filter_words, static_cast<int>(s.filter)); }},
-    {"COM1", "`serbox` (simulated glove box), `none`, `pty`, a device path (opened again when it comes back)",
+    {"COM1",
+     "`serbox` (simulated glove box), `none`, `pty`, a device path (opened again when it comes back); in the browser "
+     "`webserial`",
      "`serbox`",
      [](Settings& s, const char* v, std::string* why) { return set_com(s.com[0], v, why); },
      [](const Settings& s) { return s.com[0]; }},
