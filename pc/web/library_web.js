@@ -5,7 +5,6 @@
 mergeInto(LibraryManager.library, {
   // Sleeps until `ms` have passed (negative: no limit) or input comes; the
   // program is suspended meanwhile and the browser goes on.
-  deskvr_web_sleep__deps: ['$Asyncify'],
   deskvr_web_sleep: function(ms) {
     return Asyncify.handleSleep(function(wakeUp) {
       Module.deskvr.sleep(ms, wakeUp);

@@ -17,14 +17,15 @@
 #include "pc/host/display.h"
 #include "pc/host/glove_input.h"
 #include "pc/host/glove_sim.h"
-#include "pc/host/script.h"
-#include "pc/host/serial_serbox.h"
+#include "pc/host/lpt_open.h"
+#include "pc/host/notes.h"
+#include "pc/host/presenter.h"
+#include "pc/host/requests.h"
+#include "pc/host/script_driver.h"
+#include "pc/host/serial_open.h"
 #include "pc/host/settings.h"
-#include "pc/host/snapshot.h"
-#include "pc/host/stereo.h"
 #include "pc/host/text_screen.h"
 #include "pc/machine.h"
-#include "pc/power_glove.h"
 #include "pc/web/rgba.h"
 #include "pc/web/web_events.h"
 #include "pc/web/web_serial.h"
@@ -92,9 +93,8 @@ public:
         int raw[pad_axes + pad_buttons];
         const int got = deskvr_web_pad(raw);
         if (got != have_) {
-            std::fprintf(stderr, got ? "deskvr: a gamepad drives the glove\n"
-                                     : "deskvr: DESKVR_GLOVE=gamepad: no gamepad; the glove holds still until one "
-                                       "comes (press a button on it)\n");
+            if (got) note("a gamepad drives the glove");
+            else note("DESKVR_GLOVE=gamepad: no gamepad; the glove holds still until one comes (press a button on it)");
             have_ = got;
             if (!got) glove_->mapping.reset(clock_.now());
         }
@@ -136,18 +136,18 @@ public:
     bool glove_mode = true;
 };
 
-}  // namespace
-
 class WebHost : public Platform {
 public:
     explicit WebHost(Machine& machine)
-        : machine_(machine), settings_(Settings::from_environment()),
-          screen_(settings_.stereo, machine.com(0), machine.com(1))
+        : machine_(machine), settings_(Settings::from_environment()), presenter_(machine, settings_),
+          script_(machine)
     {
         // Console output goes out a character at a time: prompts without a
         // line end show at once.
         std::setvbuf(stdout, nullptr, _IONBF, 0);
         console_screen = &text_;
+        presenter_.set_display(&display_);
+        presenter_.set_text(&text_);
         glove_sim_ = GloveSim::from_setting(settings_.glove);
         if (glove_sim_.kind() == GloveSim::Kind::gamepad) {
             auto g = std::make_shared<PadGlove>();
@@ -160,20 +160,15 @@ public:
             mouse_glove_ = m.get();
             glove_input_ = std::move(m);
         }
-        if (!settings_.script.empty()) load_script(settings_.script);
-        const bool outside = settings_.com[0] == "webserial" || settings_.com[1] == "webserial" ||
-                             settings_.glove == "gamepad" || settings_.glove == "mouse";
-        Timeline::Pace pace = Timeline::Pace::real;
-        if (settings_.clock == Settings::Clock::virtual_time) pace = Timeline::Pace::virtual_time;
-        // A script with nothing outside attached runs in the virtual pace
-        // when asked to (clock=virtual); the page is someone's screen, so
-        // it is real by default.
-        (void)outside;
-        machine.clock().set_pace(pace);
-        machine.lpt1().attach(make_lpt());
-        for (int i = 0; i < 2; ++i) machine.com(i).connect(make_line(i));
+        script_.set_glove_input(glove_input_.get());
+        if (!settings_.script.empty()) script_.load(settings_.script, [this](const std::string& p) { return snap(p); });
+        // The page is someone's screen: the real pace unless the address
+        // asks for the virtual one.
+        machine.clock().set_pace(choose_pace(settings_, false, script_.loaded()));
+        machine.lpt1().attach(open_lpt_backend(settings_.lpt1, glove(), machine.clock()));
+        for (int i = 0; i < 2; ++i) machine.com(i).connect(open_serial_line(i, settings_.com[i], glove(), machine.clock()));
         machine.mouse().set_present(true);
-        run_script(ScriptRunner::Event::time);
+        script_.run(ScriptRunner::Event::time);
     }
 
     uint64_t host_ns() override { return static_cast<uint64_t>(emscripten_get_now() * 1e6); }
@@ -202,53 +197,26 @@ public:
 
     void key_query(bool waiting) override
     {
-        run_script(waiting ? ScriptRunner::Event::key_wait : ScriptRunner::Event::key_query);
+        script_.run(waiting ? ScriptRunner::Event::key_wait : ScriptRunner::Event::key_query);
         // A program that only asks and never waits (the virtual pace, or a
         // host too slow for the real one) still gives the page its frames
         // and input: every 16 ms of host time.
-        if (!machine_.in_handler()) {
-            const uint64_t now = host_ns();
-            if (now - last_yield_ >= 16'000'000) {
-                deskvr_web_sleep(0);
-                last_yield_ = host_ns();
-                take_input();
-            }
+        if (!machine_.in_handler() && host_ns() - last_yield_ >= 16'000'000) {
+            deskvr_web_sleep(0);
+            last_yield_ = host_ns();
+            take_input();
         }
     }
-    void key_taken() override { run_script(ScriptRunner::Event::key_taken); }
-    void mouse_read() override { run_script(ScriptRunner::Event::mouse_read); }
+    void key_taken() override { script_.run(ScriptRunner::Event::key_taken); }
+    void mouse_read() override { script_.run(ScriptRunner::Event::mouse_read); }
 
     bool video_mode(bool graphics) override
     {
-        graphics_ = graphics;
-        shown_valid_ = false;
-        if (!graphics) {
-            text_.clear();
-            shown_text_ = ~0ull;
-        }
+        presenter_.video_mode(graphics);
         return true;
     }
-    bool wants_frames() const override { return graphics_; }
-
-    void frame() override
-    {
-        if (!graphics_) return;
-        if (screen_.in_stereo()) {
-            screen_.retrace(machine_.vga(), &display_);
-            shown_valid_ = false;
-            return;
-        }
-        Vga& vga = machine_.vga();
-        if (shown_valid_ && vga.changes() == shown_changes_) return;
-        shown_changes_ = vga.changes();
-        vga.picture_into(&next_);
-        if (shown_valid_ && next_.width == shown_.width && next_.height == shown_.height &&
-            next_.pixels == shown_.pixels && next_.palette == shown_.palette)
-            return;
-        std::swap(shown_, next_);
-        shown_valid_ = true;
-        display_.present(shown_);
-    }
+    bool wants_frames() const override { return presenter_.wants_frames(); }
+    void frame() override { presenter_.frame(); }
 
     void shutdown() override
     {
@@ -259,34 +227,17 @@ public:
         deskvr_web_files_changed();
     }
 
+private:
     bool snap(const std::string& path)
     {
-        std::string error;
-        bool ok;
-        if (!graphics_) {
-            text_.draw(&text_picture_, machine_.vga().picture().palette);
-            ok = write_picture(text_picture_, path, &error);
-        } else {
-            ok = screen_.snap(machine_.vga(), path, &error);
-        }
-        if (!ok) std::fprintf(stderr, "deskvr: snap %s: %s\n", path.c_str(), error.c_str());
+        const bool ok = presenter_.snap(path);
         deskvr_web_files_changed();
         return ok;
     }
 
-private:
-    // Text mode shows the text screen when it changed.
-    void show_text()
-    {
-        if (graphics_ || text_.changes() == shown_text_) return;
-        shown_text_ = text_.changes();
-        text_.draw(&text_picture_, machine_.vga().picture().palette);
-        display_.present(text_picture_);
-    }
-
     void take_input()
     {
-        show_text();
+        presenter_.present_text();
         if (glove_input_) glove_input_->pump();
         web_serial_take();
         int ev[web_event_words * 32];
@@ -314,8 +265,7 @@ private:
                 break;
             }
             if (e[3] > 0) {
-                const char* name = web_key_name(e[3]);
-                if (name) kb.push(named_key_code(name, mods), mods);
+                if (const char* name = web_key_name(e[3])) kb.push(named_key_code(name, mods), mods);
             } else if (e[1] >= 0x20 && e[1] < 0x7F) {
                 // Ctrl and Alt combinations are the key itself; plain
                 // characters come as typed.
@@ -348,7 +298,7 @@ private:
             break;
         case WebEvent::screenshot: screenshot(); break;
         case WebEvent::pause: paused_ = !paused_; break;
-        case WebEvent::serial: break;  // bytes came on a Web Serial line: the line takes them
+        case WebEvent::serial: break;  // the line takes its bytes in web_serial_take()
         case WebEvent::nothing: input_came_ = false; break;
         }
     }
@@ -357,24 +307,13 @@ private:
     // program's folder, offered as a download too.
     void screenshot()
     {
-        const char* name = program_name();
-        for (int i = 1; i < 10000; ++i) {
-            char path[64];
-            std::snprintf(path, sizeof path, "%s-%03d.png", name, i);
-            if (FILE* f = std::fopen(path, "rb")) {
-                std::fclose(f);
-                continue;
-            }
-            if (snap(path)) {
-                std::fprintf(stderr, "deskvr: screenshot %s\n", path);
-                deskvr_web_screenshot(path);
-            }
-            return;
-        }
-        std::fprintf(stderr, "deskvr: screenshot: no free name left for %s-NNN.png\n", name);
+        const std::string path = next_screenshot_name(program_name());
+        if (path.empty() || !snap(path)) return;
+        note("screenshot %s", path.c_str());
+        deskvr_web_screenshot(path.c_str());
     }
 
-    static const char* program_name()
+    static std::string program_name()
     {
         const char* p = std::getenv("DESKVR_PROGRAM");
         return p && *p ? p : "deskvr";
@@ -385,111 +324,47 @@ private:
     void hold_still()
     {
         const uint64_t start = host_ns();
-        display_.set_title("paused: Pause goes on");
+        if (paused_) display_.set_title(window_title(program_name(), true));
         while (paused_ || deskvr_web_hidden()) {
             deskvr_web_sleep(-1);
             int ev[web_event_words * 32];
             const int n = deskvr_web_take(ev, 32);
             for (int i = 0; i < n; ++i) {
                 const int* e = &ev[i * web_event_words];
-                if (static_cast<WebEvent>(e[0]) == WebEvent::pause) paused_ = !paused_;
-                else if (static_cast<WebEvent>(e[0]) == WebEvent::screenshot) screenshot();
-                else if (static_cast<WebEvent>(e[0]) != WebEvent::nothing) event(e);
+                const auto kind = static_cast<WebEvent>(e[0]);
+                if (kind == WebEvent::pause) paused_ = !paused_;
+                else if (kind == WebEvent::screenshot) screenshot();
+                else if (kind != WebEvent::nothing) event(e);
             }
         }
-        display_.set_title("");
+        display_.set_title(window_title(program_name(), false));
         machine_.clock_stopped(host_ns() - start);
     }
-
-    void load_script(const std::string& path)
-    {
-        std::string error;
-        auto file = ScriptFile::open(path, [](const std::string& e) {
-            std::fprintf(stderr, "deskvr: DESKVR_SCRIPT: %s (line skipped)\n", e.c_str());
-        }, &error);
-        if (!file) {
-            std::fprintf(stderr, "deskvr: DESKVR_SCRIPT='%s': %s; no script\n", path.c_str(), error.c_str());
-            return;
-        }
-        ScriptActions act;
-        act.keyboard_empty = [this] { return machine_.keyboard().empty(); };
-        act.mouse_in_use = [this] { return machine_.mouse().driver_reset(); };
-        act.push_key = [this](uint16_t code, uint8_t flags) { machine_.keyboard().push(code, flags); };
-        act.set_mouse = [this](int x, int y, int b) { machine_.mouse().set_state(x, y, b); };
-        act.set_glove = [this](const GloveSample& g) { script_glove_ = g; };
-        act.pad = [](const ScriptLine& l) {
-            std::fprintf(stderr, "deskvr: DESKVR_SCRIPT: line %d: the page's pads come from the browser (line skipped)\n",
-                         l.number);
-        };
-        act.snap = [this](const std::string& p) { snap(p); };
-        act.now_ns = [this] { return machine_.clock().now(); };
-        script_ = std::make_unique<ScriptRunner>(
-            [f = std::shared_ptr<ScriptFile>(std::move(file))] { return f->next(); }, std::move(act));
-    }
-
-    void run_script(ScriptRunner::Event e)
-    {
-        if (!script_) return;
-        script_->on(e);
-        const uint64_t wake = script_->wake_at();
-        if (wake != ~0ull) machine_.clock().schedule(script_event_, wake);
-        else machine_.clock().cancel(script_event_);
-    }
-    static void script_time(void* self, uint64_t) { static_cast<WebHost*>(self)->run_script(ScriptRunner::Event::time); }
 
     GloveSim glove() const
     {
         GloveSim sim = glove_sim_;
-        sim.set_override([this]() -> std::optional<GloveSample> { return script_glove_; });
+        sim.set_override([this] { return script_.glove(); });
         return sim;
-    }
-
-    std::unique_ptr<LptBackend> make_lpt()
-    {
-        if (settings_.lpt1 != "glove" || glove_sim_.kind() == GloveSim::Kind::none)
-            return std::make_unique<NoLptDevice>();
-        return std::make_unique<PowerGlove>(
-            [this] {
-                const GloveSim sim = glove();
-                return glove_bytes(sim.sample(machine_.clock().now()));
-            },
-            [this] { return machine_.clock().now(); });
-    }
-
-    std::unique_ptr<SerialLine> make_line(int i)
-    {
-        const std::string& what = settings_.com[i];
-        if (what == "serbox") return std::make_unique<SerboxLine>(glove(), machine_.clock());
-        if (what == "webserial") return open_web_serial(i, machine_.clock());
-        if (what != "none")
-            std::fprintf(stderr, "deskvr: DESKVR_COM%d='%s': the page has serbox, webserial or none; nothing attached\n",
-                         i + 1, what.c_str());
-        return nullptr;
     }
 
     Machine& machine_;
     Settings settings_;
     CanvasDisplay display_;
-    StereoScreen screen_;
     TextScreen text_;
-    uint64_t shown_text_ = 0;
-    Picture text_picture_;
-    bool graphics_ = false;
-    Picture shown_, next_;
-    bool shown_valid_ = false;
-    uint64_t shown_changes_ = 0;
+    Presenter presenter_;
+    ScriptDriver script_;
     GloveSim glove_sim_;
     std::unique_ptr<GloveInput> glove_input_;
     WebMouseGlove* mouse_glove_ = nullptr;
-    std::optional<GloveSample> script_glove_;
-    std::unique_ptr<ScriptRunner> script_;
-    Event script_event_{&WebHost::script_time, this};
     bool input_came_ = false;
     bool paused_ = false;
     bool down_ = false;
     int last_x_ = 0, last_y_ = 0;
     uint64_t last_yield_ = 0;
 };
+
+}  // namespace
 
 std::unique_ptr<Platform> make_platform(Machine& machine) { return std::make_unique<WebHost>(machine); }
 

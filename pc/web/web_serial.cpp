@@ -56,7 +56,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SerialLine> open_web_serial(int index, Timeline&)
+std::unique_ptr<SerialLine> open_web_serial(int index)
 {
     return std::make_unique<WebSerialLine>(index & 1);
 }

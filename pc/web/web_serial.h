@@ -6,12 +6,11 @@
 #include <memory>
 
 #include "pc/serial_line.h"
-#include "pc/timeline.h"
 
 namespace pc {
 
 // The line of COM`index + 1` for DESKVR_COM<n>=webserial.
-std::unique_ptr<SerialLine> open_web_serial(int index, Timeline& clock);
+std::unique_ptr<SerialLine> open_web_serial(int index);
 // Takes the bytes the page has received on the lines (from the host's
 // input place).
 void web_serial_take();
