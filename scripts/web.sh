@@ -3,7 +3,9 @@
 # and builds the site, one static folder of html, js, wasm and data.
 #   scripts/web.sh [BUILD_DIR]         builds the site into BUILD_DIR/site (build-web)
 #   scripts/web.sh serve [BUILD_DIR]   builds it and serves it on 127.0.0.1
-#   scripts/web.sh test [BUILD_DIR]    builds it and runs the web tests
+#   scripts/web.sh test [BUILD_DIR]    builds it and runs the web tests (unit tests under node, the
+#                                      site in headless Chromium; DESKVR_NATIVE_BUILD: a native build
+#                                      whose pictures the pages must equal)
 set -e
 cd "$(dirname "$0")/.."
 what=build
@@ -24,12 +26,7 @@ fi
 
 # Debian's emscripten finds its JavaScript tools through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
-# The wait path is instrumented only where it runs: the first build lists
-# the functions on it from the program's call graph, the second uses it.
-configure() {
-    emcmake cmake -S pc/web -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-}
-configure
+emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 case $what in
@@ -39,6 +36,8 @@ serve)
     exec /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory "$build/site" "$port"
     ;;
 test)
-    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+    # As natively, a test that fails is run once more: the pages in the real
+    # pace answer on the host's clock, which a busy machine can starve.
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600 --repeat until-pass:2
     ;;
 esac

@@ -34,8 +34,8 @@ def main():
     callers = {}
     names = set()
     current = None
-    func = re.compile(r"^ \(func \$(\S+)")
-    call = re.compile(r"\(call \$(\S+)")
+    func = re.compile(r"^ \(func \$([^\s()]+)")
+    call = re.compile(r"\(call \$([^\s()]+)")
     for line in text.splitlines():
         m = func.match(line)
         if m:

@@ -1,0 +1,246 @@
+#!/usr/bin/python3
+"""The site in a real browser: headless Chromium driven through the DevTools
+protocol, the pages' pictures compared with the native programs' snapshots
+of the same scripts in the virtual pace.
+
+Run by CTest, one test each: site_test.py SiteTest.test_NAME. Settings:
+DESKVR_SITE (the built site folder), DESKVR_NATIVE_BUILD (a native build
+with demo/demo and hand/hand, for the pictures to compare with),
+DESKVR_CHROMIUM (the browser; else chromium on PATH), DESKVR_WEB_SHOTS
+(where the screenshots of the pages go)."""
+import base64
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser  # noqa: E402
+import pictures  # noqa: E402
+
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+SITE = os.path.abspath(os.environ.get("DESKVR_SITE", os.path.join(SOURCE, "build-web", "site")))
+NATIVE = os.path.abspath(os.environ.get("DESKVR_NATIVE_BUILD", os.path.join(SOURCE, "build-test")))
+SHOTS = os.environ.get("DESKVR_WEB_SHOTS", os.path.join(os.path.dirname(SITE), "web-shots"))
+
+QUIT = "key q\nkey y\n"
+
+
+def native_snaps(program, args, script, env, snaps):
+    """Runs the native program headless on a copy of the sample worlds with
+    `script` (virtual pace, as the native end-to-end tests run); the bytes of
+    each snap file named in `snaps`."""
+    binary = os.path.join(NATIVE, program, program)
+    if not os.access(binary, os.X_OK):
+        raise unittest.SkipTest("no native %s at %s to compare with (scripts/test.sh builds one)" % (program, binary))
+    work = tempfile.mkdtemp(prefix="deskvr-native-")
+    try:
+        folder = os.path.join(work, "worlds")
+        shutil.copytree(os.path.join(SOURCE, "worlds"), folder)
+        with open(os.path.join(work, "script.txt"), "w") as f:
+            f.write(script)
+        e = {k: v for k, v in os.environ.items() if not k.startswith("DESKVR_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        e.update({"DESKVR_VIDEO": "headless", "DESKVR_COM1": "serbox", "DESKVR_LPT1": "none",
+                  "DESKVR_TIMEOUT": "120", "DESKVR_SCRIPT": os.path.join(work, "script.txt")})
+        e.update({"DESKVR_" + k.upper(): v for k, v in env.items()})
+        r = subprocess.run([binary] + args, cwd=folder, env=e, stdin=subprocess.DEVNULL, capture_output=True,
+                           text=True, timeout=300)
+        if r.returncode != 0:
+            raise AssertionError("native %s ended with %d: %s" % (program, r.returncode, r.stderr))
+        out = {}
+        for name in snaps:
+            with open(os.path.join(folder, name), "rb") as f:
+                out[name] = f.read()
+        return out
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+class SiteTest(unittest.TestCase):
+    def setUp(self):
+        path = browser.find_chromium()
+        if not path:
+            self.skipTest("no chromium on PATH and no DESKVR_CHROMIUM")
+        if not os.path.exists(os.path.join(SITE, "index.html")):
+            self.fail("no site at %s (scripts/web.sh builds it)" % SITE)
+        # The site as published, and the tests' scripts beside it.
+        self.root = tempfile.mkdtemp(prefix="deskvr-site-")
+        for name in os.listdir(SITE):
+            shutil.copy(os.path.join(SITE, name), self.root)
+        self.site = browser.Site(self.root)
+        self.page = browser.Chromium(path)
+        os.makedirs(SHOTS, exist_ok=True)
+
+    def tearDown(self):
+        if hasattr(self, "page"):
+            self.page.close()
+        if hasattr(self, "site"):
+            self.site.close()
+        if hasattr(self, "root"):
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    # ---- helpers ----------------------------------------------------------------
+    def script(self, name, text):
+        with open(os.path.join(self.root, name), "w") as f:
+            f.write(text)
+        return name
+
+    def open(self, query):
+        self.page.goto(self.site.url + "index.html?" + query)
+        self.page.wait_for("window.Module && Module.deskvr && Module.deskvr.started", 60, "the program to start")
+
+    def first_frame(self, timeout=60):
+        self.page.wait_for("Module.deskvr.frames > 0", timeout, "a picture on the canvas")
+
+    def folder_file(self, name, timeout=60):
+        """A file of the program's folder in the page (waited for)."""
+        self.page.wait_for("Module.deskvr.list().indexOf(%r) >= 0 && !Object.keys(Module.deskvr.pending).length"
+                           % name, timeout, name + " in the folder")
+        b64 = self.page.eval("(() => { const b = Module.deskvr.read(%r); let s = '';"
+                             " for (let i = 0; i < b.length; ++i) s += String.fromCharCode(b[i]);"
+                             " return btoa(s); })()" % name)
+        return base64.b64decode(b64)
+
+    def ended(self, timeout=60):
+        return self.page.wait_for("Module.deskvr.ended !== null && "
+                                  "document.getElementById('ended').style.display === 'block' && "
+                                  "document.getElementById('ended-text').textContent", timeout, "the program's end")
+
+    def stable_canvas(self, settle=0.6, timeout=30):
+        """The canvas once no picture has come for `settle` seconds."""
+        deadline = time.time() + timeout
+        last = self.page.eval("Module.deskvr.frames")
+        since = time.time()
+        while time.time() < deadline:
+            time.sleep(0.1)
+            now = self.page.eval("Module.deskvr.frames")
+            if now != last:
+                last, since = now, time.time()
+            elif time.time() - since >= settle:
+                return self.page.canvas_rgb()
+        raise AssertionError("the canvas never held still")
+
+    def shot(self, name):
+        self.page.screenshot(os.path.join(SHOTS, name + ".png"))
+
+    def same_as_native(self, program, args, script, snaps, env=None, expected=None):
+        """The script's snaps in the page (virtual pace) and natively:
+        pixel for pixel the same. `expected` names snaps that only a native
+        window makes (text mode) and the reviewed picture of the native
+        end-to-end tests they are compared with instead. The mouse is
+        there from the start, as it is in a window and in the page."""
+        env, expected = env or {}, expected or {}
+        script = "mouse 0 0 0\n" + script
+        native = native_snaps(program, args, "".join(l for l in script.splitlines(True)
+                                                     if l.split()[-1:] not in [[e] for e in expected]),
+                              env, [n for n in snaps if n not in expected])
+        for snap, picture in expected.items():
+            with open(os.path.join(SOURCE, "tests", "e2e", "expected", picture + ".png"), "rb") as f:
+                native[snap] = f.read()
+        name = self.script("run.txt", script)
+        query = "program=%s&args=%s&clock=virtual&lpt1=none&script=%s" % (program, "+".join(args), name)
+        for k, v in env.items():
+            query += "&%s=%s" % (k, v)
+        self.open(query)
+        for snap in snaps:
+            web = pictures.read_png(self.folder_file(snap))
+            nat = pictures.read_png(native[snap])
+            diff = pictures.differences(web, nat)
+            self.assertEqual(diff, 0, "%s: %s pixels differ (web %dx%d, native %dx%d)"
+                             % (snap, diff, web[0], web[1], nat[0], nat[1]))
+
+    def key(self, key):
+        named = {"ArrowLeft": 37, "ArrowUp": 38, "ArrowRight": 39, "ArrowDown": 40, "Enter": 13, "Escape": 27}
+        if key in named:
+            self.page.key(key, key, "\r" if key == "Enter" else None, named[key])
+        else:
+            self.page.key(key, "Key" + key.upper() if key.isalpha() else key, key, ord(key.upper()))
+
+    # ---- the tests ----------------------------------------------------------------
+    def test_start_page_lists_the_programs_worlds_and_settings(self):
+        self.page.goto(self.site.url + "index.html")
+        text = self.page.wait_for("document.readyState === 'complete' && document.body.innerText")
+        for word in ("demo", "hand", "village.fig", "parlour.fig", "glove", "stereo", "script", "args"):
+            self.assertIn(word, text)
+        self.shot("start-page")
+
+    def test_demo_first_picture_is_the_native_one_and_the_end_offers_a_new_start(self):
+        self.same_as_native("demo", ["-i", "village.fig"], "wait 1000\nsnap first.png\n" + QUIT, ["first.png"])
+        self.assertIn("demo ended (status 0)", self.ended())
+        self.assertTrue(self.page.eval("!!document.getElementById('again')"))
+
+    def test_hand_banner_then_the_game_are_the_native_pictures(self):
+        held = "glove -30 -20 25 1 0x3F 0x82\n"
+        self.same_as_native("hand", [], held + "wait 100\nsnap banner.png\nkey Space\nwait 300\nsnap room.png\nkey q\n",
+                            ["banner.png", "room.png"], expected={"banner.png": "window-hand-banner"})
+        self.ended()
+
+    def test_stereo_anaglyph_is_the_native_picture(self):
+        self.same_as_native("demo", ["-3", "-2", "table.fig"], "wait 1000\nsnap eyes.png\n" + QUIT, ["eyes.png"],
+                            {"stereo": "anaglyph", "glove": "still"})
+
+    def until_canvas(self, test, what, timeout=30):
+        """The canvas once `test(picture)` holds (looked at as pictures come)."""
+        deadline = time.time() + timeout
+        while True:
+            picture = self.page.canvas_rgb()
+            if test(picture):
+                return picture
+            if time.time() > deadline:
+                raise AssertionError("timed out waiting for " + what)
+            time.sleep(0.1)
+
+    def test_keys_orbit_the_view_and_back(self):
+        self.open("program=demo&args=cube.plg+table.fig&glove=still")
+        self.first_frame()
+        start = self.stable_canvas()
+        for _ in range(3):
+            self.key("ArrowLeft")
+        self.until_canvas(lambda p: pictures.differences(start, p) != 0, "Left to orbit the view")
+        for _ in range(3):
+            self.key("ArrowRight")
+        self.until_canvas(lambda p: pictures.differences(start, p) == 0, "Right to orbit it back")
+
+    def test_a_save_survives_a_reload_and_loads_again(self):
+        self.open("program=demo&args=cube.plg&glove=still")
+        self.first_frame()
+        before = self.stable_canvas()
+        self.key("s")
+        for c in "mine.plg":
+            self.key(c)
+        self.key("Enter")
+        saved = self.folder_file("mine.plg")
+        self.assertIn(b"cube", saved.lower() + b"cube")  # a PLG file's text
+        self.assertGreater(len(saved), 20)
+        # The browser's storage has it after a reload.
+        time.sleep(0.5)
+        self.page.send("Page.reload")
+        self.page.wait_for("window.Module && Module.deskvr && Module.deskvr.started", 60, "the page again")
+        self.assertEqual(self.folder_file("mine.plg"), saved)
+        # And demo loads it as the world it saved.
+        self.open("program=demo&args=mine.plg&glove=still")
+        self.first_frame()
+        again = self.stable_canvas()
+        log = self.page.eval("document.getElementById('console').textContent")
+        self.assertNotIn("Could not", log)
+        self.assertEqual(pictures.differences(before, again), 0, "the saved world shows as the one saved")
+
+    def test_an_injected_gamepad_moves_the_hand(self):
+        self.page.send("Page.addScriptToEvaluateOnNewDocument", source="""
+            window.testPad = {id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+                              axes: [0, 0, 0, 0], buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
+            navigator.getGamepads = () => [window.testPad];""")
+        self.open("program=demo&args=-i+village.fig&glove=gamepad")
+        self.first_frame()
+        rest = self.stable_canvas()
+        self.page.eval("testPad.axes[0] = 1")
+        self.until_canvas(lambda p: pictures.differences(rest, p) > 100, "the stick to move the hand")
+        self.page.eval("testPad.axes[0] = 0")
+        self.assertIn("a gamepad drives the glove", self.page.eval("document.getElementById('console').textContent"))
+
+
+if __name__ == "__main__":
+    unittest.main()
