@@ -12,6 +12,7 @@
     events: [],
     wake: null,
     frames: 0,        // pictures drawn on the canvas
+    firstFrame: 0,    // when the first was drawn (ms after the page's navigation began)
     presented: 0,     // pictures handed over by the program
     yields: 0,        // waits that gave the page back to the browser
     ended: null,      // the exit status once the program ended
@@ -57,7 +58,7 @@
       canvas.height = image.height;
     }
     ctx.putImageData(image, 0, 0);
-    ++d.frames;
+    if (++d.frames === 1) d.firstFrame = performance.now();
   };
   d.present = function(rgba, w, h, aspectW, aspectH, pointerW) {
     ++d.presented;
@@ -358,6 +359,7 @@
   var finished = function(status) {
     if (d.ended !== null) return;
     d.ended = status;
+    d.endedAt = performance.now();
     d.endedRuntime = true;
     FS.syncfs(false, function() {
       if (page.files) page.files(d.list());

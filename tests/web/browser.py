@@ -168,3 +168,92 @@ class Chromium:
                 self.proc.kill()
                 self.proc.wait()
         shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def find_firefox():
+    """The browser of DESKVR_FIREFOX, else firefox-esr or firefox on PATH."""
+    named = os.environ.get("DESKVR_FIREFOX")
+    if named:
+        return named if os.access(named, os.X_OK) else shutil.which(named)
+    for name in ("firefox-esr", "firefox"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+class Firefox:
+    """Headless Firefox with a new empty profile, driven through WebDriver
+    BiDi; the few calls the tests make of Chromium."""
+
+    def __init__(self, path):
+        self.profile = tempfile.mkdtemp(prefix="deskvr-firefox-")
+        self.proc = subprocess.Popen([path, "--headless", "--no-remote", "--profile", self.profile,
+                                      "--remote-debugging-port=0", "about:blank"], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        url = None
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            line = self.proc.stderr.readline()
+            if not line:
+                break
+            m = re.search(r"WebDriver BiDi listening on (ws://\S+)", line)
+            if m:
+                url = m.group(1)
+                break
+        if url is None:
+            self.close()
+            raise RuntimeError("firefox did not start WebDriver BiDi")
+        threading.Thread(target=self._drain, daemon=True).start()
+        self.ws = websocket.create_connection(url + "/session", timeout=60, suppress_origin=True)
+        self.next_id = 0
+        self.send("session.new", capabilities={})
+        self.context = self.send("browsingContext.getTree")["contexts"][0]["context"]
+
+    def _drain(self):
+        for _ in self.proc.stderr:
+            pass
+
+    def send(self, method, **params):
+        self.next_id += 1
+        my_id = self.next_id
+        self.ws.send(json.dumps({"id": my_id, "method": method, "params": params}))
+        while True:
+            msg = json.loads(self.ws.recv())
+            if msg.get("id") == my_id:
+                if msg.get("type") == "error":
+                    raise RuntimeError("%s: %s" % (method, msg.get("message")))
+                return msg.get("result", {})
+
+    def eval(self, expression):
+        r = self.send("script.evaluate", expression="JSON.stringify(%s)" % expression,
+                      target={"context": self.context}, awaitPromise=False)
+        if r.get("type") == "exception":
+            raise RuntimeError("%s: %s" % (expression, r.get("exceptionDetails", {}).get("text")))
+        v = r["result"].get("value")
+        return None if v is None else json.loads(v)
+
+    wait_for = Chromium.wait_for
+    canvas_rgb = Chromium.canvas_rgb
+
+    def goto(self, url):
+        self.send("browsingContext.navigate", context=self.context, url=url, wait="complete")
+
+    def screenshot(self, path):
+        data = self.send("browsingContext.captureScreenshot", context=self.context)["data"]
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+
+    def close(self):
+        try:
+            self.ws.close()
+        except Exception:
+            pass
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(15)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)

@@ -242,5 +242,28 @@ class SiteTest(unittest.TestCase):
         self.assertIn("a gamepad drives the glove", self.page.eval("document.getElementById('console').textContent"))
 
 
+class FirefoxTest(SiteTest):
+    """The first picture in Firefox ESR, where it can be driven."""
+
+    def setUp(self):
+        path = browser.find_firefox()
+        if not path:
+            self.skipTest("no firefox-esr on PATH and no DESKVR_FIREFOX")
+        self.root = tempfile.mkdtemp(prefix="deskvr-site-")
+        for name in os.listdir(SITE):
+            shutil.copy(os.path.join(SITE, name), self.root)
+        self.site = browser.Site(self.root)
+        try:
+            self.page = browser.Firefox(path)
+        except (RuntimeError, OSError) as e:
+            self.skipTest("firefox cannot be driven here: %s" % e)
+        os.makedirs(SHOTS, exist_ok=True)
+
+    def test_firefox_shows_the_first_picture(self):
+        self.same_as_native("demo", ["-i", "village.fig"], "wait 1000\nsnap first.png\n" + QUIT, ["first.png"])
+        self.assertGreater(self.page.eval("Module.deskvr.frames"), 0)
+        self.shot("firefox-demo")
+
+
 if __name__ == "__main__":
     unittest.main()
