@@ -207,14 +207,14 @@ class SiteTest(unittest.TestCase):
     def test_a_save_survives_a_reload_and_loads_again(self):
         self.open("program=demo&args=cube.plg&glove=still")
         self.first_frame()
-        before = self.stable_canvas()
+        # The glove's hand comes to rest once the box has answered.
+        before = self.stable_canvas(settle=2)
         self.key("s")
         for c in "mine.plg":
             self.key(c)
         self.key("Enter")
         saved = self.folder_file("mine.plg")
-        self.assertIn(b"cube", saved.lower() + b"cube")  # a PLG file's text
-        self.assertGreater(len(saved), 20)
+        self.assertRegex(saved, rb"(?m)^\S+ 8 6\r?$", "an object of 8 vertices and 6 polygons, the cube, in PLG text")
         # The browser's storage has it after a reload.
         time.sleep(0.5)
         self.page.send("Page.reload")
@@ -223,10 +223,8 @@ class SiteTest(unittest.TestCase):
         # And demo loads it as the world it saved.
         self.open("program=demo&args=mine.plg&glove=still")
         self.first_frame()
-        again = self.stable_canvas()
-        log = self.page.eval("document.getElementById('console').textContent")
-        self.assertNotIn("Could not", log)
-        self.assertEqual(pictures.differences(before, again), 0, "the saved world shows as the one saved")
+        self.until_canvas(lambda p: pictures.differences(before, p) == 0, "the saved world to show as the one saved")
+        self.assertNotIn("Could not", self.page.eval("document.getElementById('console').textContent"))
 
     def test_an_injected_gamepad_moves_the_hand(self):
         self.page.send("Page.addScriptToEvaluateOnNewDocument", source="""

@@ -3,6 +3,7 @@
 
 #include "demo/world/plg.h"
 #include "world_util.h"
+#include "portable.h"
 
 namespace {
 
@@ -271,7 +272,7 @@ TEST_F(Plg, LineEndsAndByteOrderMarksReadAlike)
         "tri 3 1\r\n0 0 0\r\n100 0 0\r\n0 100 0\r\n0x0F0A 3 0 1 2\r\n",
         "\xEF\xBB\xBFtri 3 1\n0 0 0\n100 0 0\n0 100 0\n0x0F0A 3 0 1 2\n",
         "\xEF\xBB\xBF# made by hand\rtri 3 1\r0 0 0\r100 0 0\r0 100 0\r0x0F0A 3 0 1 2",
-        "tri 3 1\n0 0 0\n100 \xEF\xBB\xBF""0 0\n0 100 0\n0x0F0A 3 0 1 2\n",
+        "tri 3 1\n0 0 0\n100 \xEF\xBB\xBF\x30 0\n0 100 0\n0x0F0A 3 0 1 2\n",  // \x30: the digit 0
     };
     for (const char* text : texts) {
         OBJECT* o = load(text);
@@ -288,6 +289,7 @@ TEST_F(Plg, LineEndsAndByteOrderMarksReadAlike)
 // A failed load is said with the file's name, the line and the reason.
 TEST_F(Plg, AFailedLoadNamesTheFileTheLineAndTheReason)
 {
+    SKIP_UNLESS_STDERR_CAN_BE_CAPTURED();
     const struct {
         const char* text;
         const char* said;
