@@ -59,10 +59,6 @@ mergeInto(LibraryManager.library, {
     Module.deskvr.filesChanged();
   },
 
-  deskvr_web_encode_png: function(rgba, width, height, path) {
-    Module.deskvr.encodePng(HEAPU8.slice(rgba, rgba + width * height * 4), width, height, UTF8ToString(path));
-  },
-
   deskvr_web_serial_open: function(index) { Module.deskvr.serial.open(index); },
   deskvr_web_serial_settings: function(index, rate, bits, parity, stop, dtr, rts) {
     Module.deskvr.serial.settings(index, rate, bits, parity, stop, dtr, rts);

@@ -17,7 +17,6 @@
     yields: 0,        // waits that gave the page back to the browser
     ended: null,      // the exit status once the program ended
     folder: folder,
-    pending: {},      // PNG files being encoded, and whether to download them
     serial: null,
   };
 
@@ -168,8 +167,10 @@
     return base;
   };
   d.remove = function(name) { FS.unlink(folder + '/' + name); d.filesChanged(); };
-  d.download = function(name) {
-    var blob = new Blob([d.read(name)], {type: /\.png$/i.test(name) ? 'image/png' : 'application/octet-stream'});
+  // A file of the folder (or at `path`) as a download.
+  d.download = function(name, path) {
+    var bytes = path ? FS.readFile(path) : d.read(name);
+    var blob = new Blob([bytes], {type: /\.png$/i.test(name) ? 'image/png' : 'application/octet-stream'});
     var a = document.createElement('a');
     a.href = URL.createObjectURL(blob);
     a.download = name;
@@ -178,30 +179,7 @@
     a.remove();
     setTimeout(function() { URL.revokeObjectURL(a.href); }, 10000);
   };
-  // PNG pictures are encoded by the browser, through a canvas; the file
-  // appears in the folder when it is done.
-  d.encodePng = function(rgba, w, h, path) {
-    var c = document.createElement('canvas');
-    c.width = w;
-    c.height = h;
-    c.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer), w, h), 0, 0);
-    var full = path.charAt(0) === '/' ? path : FS.cwd() + '/' + path;
-    d.pending[full] = d.pending[full] || false;
-    c.toBlob(function(blob) {
-      blob.arrayBuffer().then(function(buf) {
-        FS.writeFile(full, new Uint8Array(buf));
-        var download = d.pending[full];
-        delete d.pending[full];
-        d.filesChanged();
-        if (download) d.download(full.split('/').pop());
-      });
-    }, 'image/png');
-  };
-  d.screenshot = function(path) {
-    var full = path.charAt(0) === '/' ? path : FS.cwd() + '/' + path;
-    if (full in d.pending) d.pending[full] = true;
-    else d.download(path);
-  };
+  d.screenshot = function(path) { d.download(path.split('/').pop(), path); };
   d.note = function(line) { if (page.note) page.note(line); else console.log(line); };
 
   // ---- Web Serial -----------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "pc/host/captures.h"
 #include "pc/host/display.h"
 #include "pc/host/glove_input.h"
 #include "pc/host/glove_sim.h"
@@ -178,6 +179,9 @@ public:
     bool wait(uint64_t deadline) override
     {
         take_input();
+        // An interrupt handler is called through a pointer, outside the
+        // instrumented path: the program is never suspended inside one.
+        if (machine_.in_handler()) return true;
         if (paused_ || deskvr_web_hidden()) hold_still();
         if (input_came_) {
             input_came_ = false;
@@ -303,14 +307,20 @@ private:
         }
     }
 
-    // F12 or the page's button: the picture on screen as a new PNG in the
-    // program's folder, offered as a download too.
+    // F12 or the page's button: the picture as shown into a new PNG in the
+    // program's folder (or DESKVR_CAPTURES), offered as a download too.
     void screenshot()
     {
-        const std::string path = next_screenshot_name(program_name());
-        if (path.empty() || !snap(path)) return;
-        note("screenshot %s", path.c_str());
-        deskvr_web_screenshot(path.c_str());
+        std::string error;
+        const std::string folder = settings_.captures.empty() ? "." : settings_.captures;
+        const std::string path = next_capture_name(folder, program_name(), "png", &error);
+        if (!path.empty() && presenter_.screenshot(path, &error)) {
+            note("screenshot %s", path.c_str());
+            deskvr_web_files_changed();
+            deskvr_web_screenshot(path.c_str());
+            return;
+        }
+        note("screenshot: %s", error.c_str());
     }
 
     static std::string program_name()

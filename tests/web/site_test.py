@@ -97,8 +97,7 @@ class SiteTest(unittest.TestCase):
 
     def folder_file(self, name, timeout=60):
         """A file of the program's folder in the page (waited for)."""
-        self.page.wait_for("Module.deskvr.list().indexOf(%r) >= 0 && !Object.keys(Module.deskvr.pending).length"
-                           % name, timeout, name + " in the folder")
+        self.page.wait_for("Module.deskvr.list().indexOf(%r) >= 0" % name, timeout, name + " in the folder")
         b64 = self.page.eval("(() => { const b = Module.deskvr.read(%r); let s = '';"
                              " for (let i = 0; i < b.length; ++i) s += String.fromCharCode(b[i]);"
                              " return btoa(s); })()" % name)
@@ -203,6 +202,18 @@ class SiteTest(unittest.TestCase):
         for _ in range(3):
             self.key("ArrowRight")
         self.until_canvas(lambda p: pictures.differences(start, p) == 0, "Right to orbit it back")
+
+    def test_f12_and_the_button_save_screenshots_into_the_folder(self):
+        self.open("program=demo&args=cube.plg&glove=still")
+        self.first_frame()
+        self.stable_canvas()
+        self.page.key("F12", "F12", None, 123)
+        first = pictures.read_png(self.folder_file("demo-001.png"))
+        self.page.eval("document.getElementById('shot').click()")
+        second = pictures.read_png(self.folder_file("demo-002.png"))
+        self.assertEqual(pictures.differences(first, second), 0)
+        self.assertEqual(first[0] * 3, first[1] * 4, "the picture as shown, 4:3")
+        self.assertIn("screenshot ./demo-001.png", self.page.eval("document.getElementById('console').textContent"))
 
     def test_a_save_survives_a_reload_and_loads_again(self):
         self.open("program=demo&args=cube.plg&glove=still")
