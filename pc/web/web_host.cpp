@@ -378,6 +378,20 @@ private:
 
 std::unique_ptr<Platform> make_platform(Machine& machine) { return std::make_unique<WebHost>(machine); }
 
+std::string platform_help()
+{
+    return "Settings of the PC the program runs on: in the page's address, each under its name in lower case\n"
+           "(index.html?program=demo&args=-i+village.fig&glove=mouse&stereo=sbs):\n" +
+           settings_help() +
+           "In the page: F12 or the Screenshot button saves the picture into the program's folder and offers\n"
+           "it as a download, Pause or its button stops the PC and goes on, Ctrl+G gives the mouse back from\n"
+           "the mouse glove (and takes it again); a hidden page stops the PC.\n";
+}
+
+// The page's address holds the settings: the programs' command lines
+// carry no switches of the platform's.
+void platform_switches(int&, char**) {}
+
 }  // namespace pc
 
 // The page's glue hands over each character the program writes.

@@ -18,6 +18,7 @@
 #include "pc/host/gif.h"
 #include "pc/host/recorder.h"
 #include "pc/host/window_notes.h"
+#include "portable.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ std::vector<std::vector<uint8_t>> decoded(const std::string& path, int w, int h)
 
 TEST(Gif, FramesDecodeToTheExactDacColours)
 {
+    SKIP_UNLESS_OWN_PROCESSES();  // ffmpeg decodes the file
     if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs ffmpeg";
     std::mt19937 random(7);
     // Noise (the code table fills and starts again many times), then a small
