@@ -3,7 +3,6 @@
 // and can put extra bytes in front of an answer.
 #pragma once
 
-#include <mutex>
 #include <vector>
 
 #include "pc/host/serial_box.h"
@@ -16,56 +15,32 @@ public:
     explicit BoxPeer(int index = 0) : peer_(attach_peer(index))
     {
         peer_->set_responder([this](uint8_t byte, TestPeer& p) {
+            if (!box_.feed(byte)) return;
+            ++requests_;
             std::vector<uint8_t> answer;
-            {
-                std::lock_guard lock(mutex_);
-                if (!box_.feed(byte)) return;
-                ++requests_;
-                answer.swap(prefix_);
-                if (short_by_ < 0) {
-                    const auto packet = pc::box_packet(sample_);
-                    answer.insert(answer.end(), packet.begin(), packet.end());
-                } else if (short_by_ > 0) {
-                    const auto packet = pc::box_packet(sample_);
-                    answer.insert(answer.end(), packet.begin(), packet.end() - short_by_);
-                    short_by_ = -1;
-                }
+            answer.swap(prefix_);
+            if (short_by_ < 0) {
+                const auto packet = pc::box_packet(sample_);
+                answer.insert(answer.end(), packet.begin(), packet.end());
+            } else if (short_by_ > 0) {
+                const auto packet = pc::box_packet(sample_);
+                answer.insert(answer.end(), packet.begin(), packet.end() - short_by_);
+                short_by_ = -1;
             }
             p.send(answer);
         });
     }
     TestPeer* peer() { return peer_; }
-    void set_sample(const pc::GloveSample& g)
-    {
-        std::lock_guard lock(mutex_);
-        sample_ = g;
-    }
+    void set_sample(const pc::GloveSample& g) { sample_ = g; }
     // Bytes sent before the next answer.
-    void prefix_next(std::vector<uint8_t> bytes)
-    {
-        std::lock_guard lock(mutex_);
-        prefix_ = std::move(bytes);
-    }
+    void prefix_next(std::vector<uint8_t> bytes) { prefix_ = std::move(bytes); }
     // The next answer loses its last n bytes.
-    void shorten_next(int n)
-    {
-        std::lock_guard lock(mutex_);
-        short_by_ = n;
-    }
-    int requests()
-    {
-        std::lock_guard lock(mutex_);
-        return requests_;
-    }
-    int mode()
-    {
-        std::lock_guard lock(mutex_);
-        return box_.mode();
-    }
+    void shorten_next(int n) { short_by_ = n; }
+    int requests() { return requests_; }
+    int mode() { return box_.mode(); }
 
 private:
     TestPeer* peer_;
-    std::mutex mutex_;
     pc::BoxProtocol box_;
     pc::GloveSample sample_;
     std::vector<uint8_t> prefix_;

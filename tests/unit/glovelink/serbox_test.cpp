@@ -2,11 +2,9 @@
 // read it: right rate, wrong rates, and a glove that a script moves.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 
 #include "glovelink/aux_io.h"
 #include "glovelink/pg_io.h"
@@ -23,10 +21,7 @@ protected:
     void SetUp() override
     {
         pc::GloveSim sim(pc::GloveSim::Kind::still);
-        sim.set_override([this] {
-            std::lock_guard lock(mutex);
-            return script;
-        });
+        sim.set_override([this] { return script; });
         pc::com_port(0).connect(std::make_unique<pc::SerboxLine>(std::move(sim), pc::Machine::get().clock()));
         pc::com_port(0).reset();
     }
@@ -35,12 +30,7 @@ protected:
         AuxExit();
         pc::com_port(0).connect(nullptr);
     }
-    void set_glove(const pc::GloveSample& g)
-    {
-        std::lock_guard lock(mutex);
-        script = g;
-    }
-    std::mutex mutex;
+    void set_glove(const pc::GloveSample& g) { script = g; }
     std::optional<pc::GloveSample> script;
 };
 
@@ -84,10 +74,7 @@ TEST_F(SerboxTest, AnswersEachRequestWithTheGloveOfThatMoment)
 TEST_F(SerboxTest, AGloveThatFallsSilentNeverStopsTheBox)
 {
     pc::GloveSim sim(pc::GloveSim::Kind::none);
-    sim.set_override([this] {
-        std::lock_guard lock(mutex);
-        return script;
-    });
+    sim.set_override([this] { return script; });
     pc::com_port(0).connect(std::make_unique<pc::SerboxLine>(std::move(sim), pc::Machine::get().clock()));
     pc::com_port(0).reset();
     ASSERT_EQ(pg_auxinit(1, 19200, -1), 1);
@@ -104,10 +91,7 @@ TEST_F(SerboxTest, AGloveThatFallsSilentNeverStopsTheBox)
     pg_request();
     ASSERT_EQ(s.get(), 1);
     EXPECT_EQ(static_cast<uint8_t>(s.k), 0x82);
-    {
-        std::lock_guard lock(mutex);
-        script.reset();  // the glove falls silent
-    }
+    script.reset();  // the glove falls silent
     pg_request();
     ASSERT_EQ(s.get(), 1);
     EXPECT_EQ(s.x, 10);

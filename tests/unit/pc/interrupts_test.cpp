@@ -3,7 +3,6 @@
 // set, never inside a cli() section or another handler.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 
 #include "pc/clock.h"
@@ -12,14 +11,15 @@
 
 namespace {
 
-std::atomic<int> calls{0};
-std::atomic<bool> inside{false};
-std::atomic<bool> overlapped{false};
-std::atomic<bool> acknowledge{true};
+int calls = 0;
+bool inside = false;
+bool overlapped = false;
+bool acknowledge = true;
 
 void counting_handler()
 {
-    if (inside.exchange(true)) overlapped = true;
+    if (inside) overlapped = true;
+    inside = true;
     ++calls;
     pc::Machine::get().delay_ns(200'000);
     inside = false;

@@ -1,7 +1,6 @@
 // The interval timer through its ports, and the BIOS tick it drives.
 #include <gtest/gtest.h>
 
-#include <atomic>
 
 #include "pc/clock.h"
 #include "pc/machine.h"
@@ -9,7 +8,7 @@
 
 namespace {
 
-std::atomic<int> timer_calls{0};
+int timer_calls = 0;
 void counting_timer() { ++timer_calls; pc::out8(0x20, 0x20); }
 
 void program(uint8_t control, uint32_t count)

@@ -2,7 +2,6 @@
 // the far end of the line.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <vector>
 
 #include "pc/clock.h"
@@ -122,7 +121,7 @@ TEST_F(UartTest, InterruptIdentificationByPriority)
     EXPECT_EQ(pc::in8(IIR), 0x01);
 }
 
-std::atomic<int> handled{0};
+int handled = 0;
 std::vector<uint8_t> handled_bytes;
 
 void test_handler()
@@ -143,14 +142,14 @@ TEST_F(UartTest, ReceivedByteInterruptsThroughThePicOnlyWithOut2)
     peer->send({0x41});
     ASSERT_TRUE(serial_test::wait_until([&] { return peer->backlog() == 0; }));
     pc::delay_ms(5);
-    EXPECT_EQ(handled.load(), 0);
+    EXPECT_EQ(handled, 0);
     EXPECT_EQ(pc::Machine::get().pic().pending() & 0x10, 0);
     EXPECT_EQ(pc::in8(IIR), 0x04) << "the UART itself has the interrupt pending";
 
     pc::out8(MCR, 0x0B);  // OUT2 on: the waiting byte interrupts now
-    ASSERT_TRUE(serial_test::wait_until([&] { return handled.load() == 1; }));
+    ASSERT_TRUE(serial_test::wait_until([&] { return handled == 1; }));
     peer->send({0x42, 0x43, 0x44, 0x45});
-    ASSERT_TRUE(serial_test::wait_until([&] { return handled.load() == 5; }));
+    ASSERT_TRUE(serial_test::wait_until([&] { return handled == 5; }));
     EXPECT_EQ(pc::in8(LSR) & 0x02, 0);
     pc::out8(MCR, 0x03);
     pc::delay_ms(2);
@@ -168,10 +167,10 @@ TEST_F(UartTest, MaskedAtThePicTheByteWaitsInTheUart)
     peer->send({0x55});
     ASSERT_TRUE(serial_test::wait_until([&] { return peer->backlog() == 0; }));
     pc::delay_ms(5);
-    EXPECT_EQ(handled.load(), 0);
+    EXPECT_EQ(handled, 0);
     EXPECT_NE(pc::Machine::get().pic().pending() & 0x10, 0);  // requested, held by the mask
     pc::out8(0x21, static_cast<uint8_t>(pc::in8(0x21) & ~0x10));
-    ASSERT_TRUE(serial_test::wait_until([&] { return handled.load() == 1; }));
+    ASSERT_TRUE(serial_test::wait_until([&] { return handled == 1; }));
     EXPECT_EQ(handled_bytes, (std::vector<uint8_t>{0x55}));
 }
 
