@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -169,6 +170,52 @@ void check_includes(const std::string& rel, const fs::path& file, std::vector<st
     }
 }
 
+// The files of one program folder that include each other in a circle (a
+// .cpp and its .h are one; a split module's piece may include its base, as
+// pipeline_arena.h and pipeline.h do).
+void check_circles(const fs::path& root, const std::vector<std::string>& files, std::vector<std::string>* out)
+{
+    std::map<std::string, std::map<std::string, std::set<std::string>>> graphs;  // folder -> module -> includes
+    for (const std::string& rel : files) {
+        if (!std::any_of(program_folders.begin(), program_folders.end(), [&](const auto& f) { return starts_with(rel, f); }))
+            continue;
+        const std::string dir = fs::path(rel).parent_path().generic_string();
+        const std::string from = fs::path(rel).stem().string();
+        auto& modules = graphs[dir];
+        modules[from];
+        for (const Include& i : includes(root / rel)) {
+            if (i.angle || fs::path(i.name).parent_path().generic_string() != dir) continue;
+            const std::string to = fs::path(i.name).stem().string();
+            if (to == from || starts_with(to, from + "_") || starts_with(from, to + "_")) continue;
+            modules[from].insert(to);
+        }
+    }
+    for (const auto& [dir, modules] : graphs) {
+        std::map<std::string, int> state;  // 1 on the path, 2 done
+        std::vector<std::string> path;
+        std::function<bool(const std::string&)> visit = [&](const std::string& m) {
+            state[m] = 1;
+            path.push_back(m);
+            const auto it = modules.find(m);
+            if (it != modules.end())
+                for (const std::string& next : it->second) {
+                    if (state[next] == 1) {
+                        std::string circle;
+                        for (auto p = std::find(path.begin(), path.end(), next); p != path.end(); ++p) circle += *p + " -> ";
+                        out->push_back(dir + ": its modules include each other in a circle: " + circle + next);
+                        return true;
+                    }
+                    if (state[next] == 0 && visit(next)) return true;
+                }
+            path.pop_back();
+            state[m] = 2;
+            return false;
+        };
+        for (const auto& [m, deps] : modules)
+            if (state[m] == 0 && visit(m)) break;
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> problems(const fs::path& root)
@@ -202,6 +249,7 @@ std::vector<std::string> problems(const fs::path& root)
         }
         check_includes(rel, root / rel, &out);
     }
+    check_circles(root, files, &out);
     return out;
 }
 

@@ -1,7 +1,8 @@
 // The module map (FILES.md) held against the tree: every source file has a
 // line, the programs include only the PC's entry points and run-time
-// headers, the PC's core includes nothing of a platform, and neither
-// includes a system header.
+// headers, the PC's core includes nothing of a platform, neither includes a
+// system header, and no program folder's modules include each other in a
+// circle.
 #pragma once
 
 #include <filesystem>

@@ -42,9 +42,10 @@ std::map<std::string, std::string> good_tree()
 {
     return {
         {"FILES.md", good_map},
-        {"demo/app/viewer.cpp", "#include \"demo/app/viewer.h\"\n#include <cstdio>\n#include \"pc/pc.h\"\n"},
+        {"demo/app/viewer.cpp",
+         "#include \"demo/app/viewer.h\"\n#include <cstdio>\n#include \"pc/pc.h\"\n#include \"demo/app/userint.h\"\n"},
         {"demo/app/viewer.h", "#pragma once\n"},
-        {"demo/app/viewer_keys.cpp", "#include \"pc/usage.h\"\n"},
+        {"demo/app/viewer_keys.cpp", "#include \"pc/usage.h\"\n#include \"demo/app/viewer.h\"\n"},
         {"demo/app/viewer_frame.cpp", "  #  include <emmintrin.h>\n"},
         {"demo/app/userint.cpp", "\n"},
         {"pc/pc.h", "#pragma once\n#include <cstdint>\n"},
@@ -97,6 +98,8 @@ TEST_F(ModuleMap, EachBrokenRuleIsNamedInOneLine)
         {"pc/machine.cpp", "#include \"pc/linux/host.h\"\n",
          "pc/machine.cpp:1: the PC's core includes its platform's \"pc/linux/host.h\""},
         {"pc/machine.cpp", "#include <unistd.h>\n", "pc/machine.cpp:1: includes the system header <unistd.h>"},
+        {"demo/app/userint.cpp", "#include \"demo/app/viewer.h\"\n",
+         "demo/app: its modules include each other in a circle: userint -> viewer -> userint"},
     };
     for (const auto& c : cases) {
         std::map<std::string, std::string> tree = good_tree();
