@@ -16,7 +16,7 @@ constexpr uint8_t page2_color = 0x5C;
 
 // The target's own checks go without coverage: what is fuzzed is the reader.
 #if defined(__clang__)
-#define NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#define NO_COVERAGE __attribute__((no_sanitize("coverage"), noinline))
 #else
 #define NO_COVERAGE
 #endif
@@ -44,12 +44,39 @@ NO_COVERAGE bool pages_equal(const pc::Vga& vga, uint16_t a, uint16_t b)
     return true;
 }
 
+// Decodes the pixels of a PCX file the writer made (header, then runs of
+// at most 63 or single bytes below 0xC0) and compares them with a page: the
+// oracle of the round trip, without writing another page.
+NO_COVERAGE bool encodes_page(const char* data, size_t size, const pc::Vga& vga, uint16_t page_start)
+{
+    constexpr size_t header = 128;
+    constexpr int pixels = 320 * 200;
+    size_t at = header;
+    int n = 0;
+    while (n < pixels) {
+        if (at >= size) return false;
+        const uint8_t b = static_cast<uint8_t>(data[at++]);
+        int count = 1;
+        uint8_t v = b;
+        if (b >= 0xC0) {
+            if (at >= size) return false;
+            count = b & 0x3F;
+            v = static_cast<uint8_t>(data[at++]);
+        }
+        for (; count > 0; --count, ++n) {
+            if (n >= pixels) return false;
+            const int x = n % 320, y = n / 320;
+            if (vga.plane(x & 3, static_cast<uint16_t>(page_start + y * row_bytes + x / 4)) != v) return false;
+        }
+    }
+    return true;
+}
+
 std::FILE* file_of(const uint8_t* data, size_t size)
 {
-    std::FILE* f = std::tmpfile();
+    // In memory: a file on disk per input would cost more than the reader.
+    std::FILE* f = size ? fmemopen(const_cast<uint8_t*>(data), size, "rb") : std::tmpfile();
     if (!f) std::abort();
-    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::rewind(f);
     return f;
 }
 
@@ -73,14 +100,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(f);
     if (!outside_intact(vga)) std::abort();
 
-    // Page 3 through a file to page 0 and back must come out the same.
-    std::FILE* copy = std::tmpfile();
+    // Page 3 saved must encode exactly its pixels; read back into page 0 it
+    // must come out the same (that second read only for inputs whose first
+    // byte is even, so that the costly page write is paid half as often).
+    char* saved = nullptr;
+    size_t saved_size = 0;
+    std::FILE* copy = open_memstream(&saved, &saved_size);
     if (!copy || save_pcx(copy, 3) != 0) std::abort();
-    std::rewind(copy);
-    clr_page(0, 0x11);
-    if (load_pcx(copy, 0) != 0) std::abort();
     std::fclose(copy);
-    if (!pages_equal(vga, 0, static_cast<uint16_t>(3 * page_size))) std::abort();
+    if (!encodes_page(saved, saved_size, vga, static_cast<uint16_t>(3 * page_size))) std::abort();
+    if (size > 0 && (data[0] & 1) == 0) {
+        std::FILE* back = fmemopen(saved, saved_size, "rb");
+        clr_page(0, 0x11);
+        if (!back || load_pcx(back, 0) != 0) std::abort();
+        std::fclose(back);
+        if (!pages_equal(vga, 0, static_cast<uint16_t>(3 * page_size))) std::abort();
+    }
+    std::free(saved);
     if (!outside_intact(vga)) std::abort();
     return 0;
 }
