@@ -110,6 +110,23 @@ bool same(const struct termios& a, const struct termios& b)
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+// The program in front quits on q and y typed as single keys (no Enter),
+// leaves the terminal as the shell had it and ends with status 0; then the
+// shell ends.
+void quit_with_single_keys(Pty& pty, const struct termios& shell)
+{
+    const size_t before_quit = pty.seen.size();
+    pty.type("q");
+    pty.type("y");
+    ASSERT_TRUE(pty.until_seen("$ ", before_quit)) << "demo did not quit on q, y:\n" << pty.seen;
+    EXPECT_TRUE(same(pty.attributes(), shell));
+    pty.type("echo status:$?\n");
+    EXPECT_TRUE(pty.until_seen("status:0")) << pty.seen;
+    pty.type("exit\n");
+    const int status = pty.finish();
+    EXPECT_TRUE(WIFEXITED(status)) << pty.seen;
+}
+
 // What the user types at the shell's prompt after Ctrl+Z before the
 // program is back in front: fg alone, or bg first (in the background the
 // program stops again when it reads the terminal).
@@ -142,16 +159,7 @@ TEST_P(Terminal, CtrlZAndFgFromAnInteractiveShellThenSingleKeysQuit)
     pty.type("fg\n");
     ASSERT_TRUE(pty.until([&] { return pty.raw(); })) << "raw keys not set up again after fg:\n" << pty.seen;
 
-    const size_t before_quit = pty.seen.size();
-    pty.type("q");  // single keys, no Enter
-    pty.type("y");
-    ASSERT_TRUE(pty.until_seen("$ ", before_quit)) << "demo did not quit on q, y:\n" << pty.seen;
-    EXPECT_TRUE(same(pty.attributes(), shell));
-    pty.type("echo status:$?\n");
-    EXPECT_TRUE(pty.until_seen("status:0")) << pty.seen;
-    pty.type("exit\n");
-    const int status = pty.finish();
-    EXPECT_TRUE(WIFEXITED(status)) << pty.seen;
+    quit_with_single_keys(pty, shell);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, Terminal,
@@ -181,15 +189,7 @@ TEST(TerminalJobs, StartedInTheBackgroundTakesTheTerminalAtFg)
 
     pty.type("fg\n");
     ASSERT_TRUE(pty.until([&] { return pty.raw(); })) << "raw keys not set up at fg:\n" << pty.seen;
-    const size_t before_quit = pty.seen.size();
-    pty.type("q");
-    pty.type("y");
-    ASSERT_TRUE(pty.until_seen("$ ", before_quit)) << "demo did not quit on q, y:\n" << pty.seen;
-    EXPECT_TRUE(same(pty.attributes(), shell));
-    pty.type("echo status:$?\n");
-    EXPECT_TRUE(pty.until_seen("status:0")) << pty.seen;
-    pty.type("exit\n");
-    EXPECT_TRUE(WIFEXITED(pty.finish())) << pty.seen;
+    quit_with_single_keys(pty, shell);
 }
 
 class EndedBySignal : public ::testing::TestWithParam<int> {};

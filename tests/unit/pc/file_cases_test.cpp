@@ -12,48 +12,13 @@
 
 #include "pc/readfile.h"
 #include "pc/savefile.h"
+#include "unit/pc/file_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class Files : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / ("file-cases-" + std::string(info->test_suite_name()) + "-" + info->name() +
-                                           "-" + std::to_string(std::random_device{}()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-    static void write(const std::string& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-    static std::string read(const std::string& p)
-    {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::set<std::string> names() const
-    {
-        std::set<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
-        return out;
-    }
-    static bool save(const std::string& p, const std::string& text)
-    {
-        pc::SaveFile* s = pc::save_start(p.c_str(), true);
-        if (!s) return false;
-        std::fputs(text.c_str(), pc::save_stream(s));
-        return pc::save_finish(s, true);
-    }
-
-    fs::path dir;
-};
+using Files = FileFixture;
 
 TEST_F(Files, ASaveReplacesWholeAndLeavesNothingBeside)
 {

@@ -22,46 +22,14 @@
 
 #include "pc/readfile.h"
 #include "pc/savefile.h"
+#include "unit/pc/file_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class Save : public ::testing::Test {
+class Save : public FileFixture {
 protected:
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() /
-              ("save-test-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-    static void write(const std::string& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-    static std::string read(const std::string& p)
-    {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::set<std::string> names() const
-    {
-        std::set<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
-        return out;
-    }
-    // Saves `text` to `name`; `keep` false abandons the save half-way.
-    static bool save(const std::string& p, const std::string& text, bool keep = true)
-    {
-        pc::SaveFile* s = pc::save_start(p.c_str(), false);
-        if (!s) return false;
-        std::fputs(text.c_str(), pc::save_stream(s));
-        return pc::save_finish(s, keep);
-    }
     static struct stat info(const std::string& p, bool follow = true)
     {
         struct stat st {};
@@ -69,7 +37,6 @@ protected:
         return st;
     }
 
-    fs::path dir;
 };
 
 TEST_F(Save, NewFileGetsTheUsualModeAndNothingIsLeftBeside)
