@@ -8,6 +8,7 @@ namespace pc {
 
 bool Keyboard::push(uint16_t code, uint8_t flags)
 {
+    ++pushes_;
     if (count_ == capacity) return false;
     const int tail = (head_ + count_) % capacity;
     codes_[tail] = code;

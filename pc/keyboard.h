@@ -27,6 +27,8 @@ public:
     bool empty() const;
     int count() const;
     void clear();
+    // Keys ever put into the buffer (whether or not there was room).
+    uint64_t pushes() const { return pushes_; }
 
     // Shift flags: the keys held on the host, or the flags that came with the
     // key at the head of the buffer (a typed or scripted Shift+key).
@@ -38,6 +40,7 @@ private:
     std::array<uint8_t, capacity> flags_{};
     int head_ = 0, count_ = 0;
     uint8_t held_ = 0;
+    uint64_t pushes_ = 0;
 };
 
 // BIOS scan codes of the keys that give no character.

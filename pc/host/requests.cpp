@@ -4,12 +4,14 @@
 
 namespace pc {
 
-bool CloseRequests::close(uint64_t now, Keyboard& keyboard)
+bool CloseRequests::close(uint64_t now, Keyboard& keyboard, bool text_mode)
 {
-    if (pending_ && now - first_ < again_ns) return true;
+    if (text_mode) return true;
+    if (pending_ && (now - first_ < again_ns || keyboard.pushes() == pushes_)) return true;
     pending_ = true;
     first_ = now;
     keyboard.push(named_key_code("Esc", 0));
+    pushes_ = keyboard.pushes();
     return false;
 }
 

@@ -368,8 +368,9 @@ struct Host::Impl {
     // Closing the window types Esc; a second close soon after ends the program.
     void window_closed(uint64_t now)
     {
-        if (!closes.close(now, machine.keyboard())) return;
-        note("window closed again; ending the program");
+        const bool text_mode = !presenter.graphics();
+        if (!closes.close(now, machine.keyboard(), text_mode)) return;
+        note(text_mode ? "window closed; ending the program" : "window closed again; ending the program");
         std::exit(0);
     }
 

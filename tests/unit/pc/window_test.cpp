@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "pc/font8x8.h"
+#include "pc/keyboard.h"
+#include "pc/host/requests.h"
 #include "pc/host/text_screen.h"
 #include "pc/host/window_size.h"
 
@@ -59,6 +62,34 @@ std::string row(const pc::TextScreen& t, int r)
 }
 
 void write(pc::TextScreen& t, const std::string& s) { t.write(s.data(), s.size()); }
+
+// Closes at times (seconds), with or without a key typed before each, in
+// graphics or text mode: whether the program ends at each and how many Esc
+// keys it was given.
+TEST(CloseRequests, ASecondCloseMeansItUnlessAKeyCameBetween)
+{
+    struct Close { double at; bool key_before, text, ends; };
+    struct Case { const char* what; std::vector<Close> closes; int escapes; };
+    const Case cases[] = {
+        {"one close asks", {{0, false, false, false}}, 1},
+        {"again soon ends", {{0, false, false, false}, {1.5, false, false, true}}, 1},
+        {"again later, the question still open, ends", {{0, false, false, false}, {30, false, false, true}}, 1},
+        {"again later after a key asks again", {{0, false, false, false}, {30, true, false, false}}, 2},
+        {"again soon after a key ends", {{0, false, false, false}, {1, true, false, true}}, 1},
+        {"in text mode the first close ends", {{0, false, true, true}}, 0},
+    };
+    for (const Case& c : cases) {
+        pc::CloseRequests closes;
+        pc::Keyboard keyboard;
+        for (const Close& k : c.closes) {
+            if (k.key_before) keyboard.push(pc::char_key_code('n', 0));
+            EXPECT_EQ(closes.close(static_cast<uint64_t>(k.at * 1e9), keyboard, k.text), k.ends) << c.what << " at " << k.at;
+        }
+        int escapes = 0;
+        for (uint16_t code; keyboard.pop(&code);) escapes += (code & 0xFF) == 0x1B;
+        EXPECT_EQ(escapes, c.escapes) << c.what;
+    }
+}
 
 TEST(TextScreen, LinesReturnsBackspacesTabsAndLetters)
 {
