@@ -341,6 +341,43 @@ TEST_F(Window, HandShowsItsBannerInTheWindowAndAKeyThereStartsTheGame)
     EXPECT_EQ(run.finish(), 0) << run.seen;
 }
 
+// hand's banner is text mode, with no way out to type: one close ends it,
+// rather than starting the game.
+TEST_F(Window, OneCloseAtHandsBannerEndsIt)
+{
+    const std::string dir = e2e::copy_of_worlds("window-hand-close");
+    WindowRun run(server_->display(), {e2e::program("hand/hand")}, {}, dir);
+    const std::string id = run.window("hand");
+    ASSERT_FALSE(id.empty()) << run.seen;
+    ASSERT_TRUE(run.until_seen("Taste")) << run.seen;
+    ASSERT_TRUE(run.close_window(id));
+    EXPECT_EQ(run.finish(), 0) << run.seen;
+    EXPECT_NE(run.seen.find("deskvr: window closed; ending the program"), std::string::npos) << run.seen;
+    EXPECT_TRUE(run.terminal_as_before());
+}
+
+// The keypad without NumLock gives the keys printed under its digits, as
+// on a PC: its Up turns demo's view as the Up key does.
+TEST_F(Window, TheKeypadWithoutNumLockGivesTheArrowKeys)
+{
+    const std::string dir = e2e::copy_of_worlds("window-keypad");
+    WindowRun run(server_->display(), {e2e::program("demo/demo"), "village.fig"}, {}, dir);
+    const std::string id = run.window("demo");
+    ASSERT_FALSE(id.empty()) << run.seen;
+    run.xdotool("mousemove --window " + id + " 60 60");
+    const std::string before = run.first_frame(dir);
+    ASSERT_FALSE(before.empty()) << run.seen;
+    run.xdotool("key KP_Up");
+    const std::string turned = run.changed_from(before, dir);
+    ASSERT_FALSE(turned.empty()) << "the keypad's Up changed nothing:\n" << run.seen;
+    run.xdotool("key KP_Down");
+    const std::string back = run.changed_from(e2e::read_file(turned), dir);
+    ASSERT_FALSE(back.empty()) << run.seen;
+    EXPECT_EQ(e2e::read_file(back), before) << "and its Down turned it back";
+    run.xdotool("key q key y");
+    EXPECT_EQ(run.finish(), 0) << run.seen;
+}
+
 // The pause key stops the PC, clock and all: the waving glove's hand stands
 // still, the title says so, and after the key again it moves on.
 TEST_F(Window, PauseStopsThePcUntilItComesAgain)
