@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -68,6 +69,17 @@ bool place(Model* model, const Options& o, std::string* error)
         *error = "comes out larger than the viewer's coordinates hold exactly (16777216 units); use --size";
         return false;
     }
+    return true;
+}
+
+// Whether every vertex lies on whole units already (a model made from world
+// files): rounding loses nothing of it.
+bool in_whole_units(const Model& model)
+{
+    for (const Part& p : model.parts)
+        for (const Vec3& v : p.verts)
+            for (double c : {v.x, v.y, v.z})
+                if (std::fabs(c - std::round(c)) > 1e-6) return false;
     return true;
 }
 
@@ -226,7 +238,22 @@ bool convert(const Options& o, Report* r, std::vector<std::string>* written, std
         *error = o.input + ": " + why;
         return false;
     }
-    if (!place(&model, o, &why)) {
+    // A small model at one world unit per unit would lose its faces to the
+    // whole coordinates: without --size or --scale it gets a size that keeps them.
+    Options placed = o;
+    if (o.size <= 0 && o.scale == 1 && !o.scale_given && out_ext != ".obj" && !in_whole_units(model)) {
+        const double extent = model_extent(model);
+        if (extent > 0 && extent < small_extent) {
+            placed.size = default_size;
+            char note[160];
+            std::snprintf(note, sizeof note,
+                          "no --size or --scale: sized from %.4g to %.0f world units across so that its faces keep "
+                          "their shape; --size or --scale chooses",
+                          extent, default_size);
+            r->notes.push_back(note);
+        }
+    }
+    if (!place(&model, placed, &why)) {
         *error = o.input + ": " + why;
         return false;
     }
@@ -324,7 +351,7 @@ bool convert(const Options& o, Report* r, std::vector<std::string>* written, std
         r->out_polygons += static_cast<long>(p.faces.size());
         r->out_vertices += static_cast<long>(p.verts.size());
     }
-    if (out_ext != ".obj" && o.size <= 0 && r->out_parts > 0 && model_extent(model) < 50)
+    if (out_ext != ".obj" && placed.size <= 0 && r->out_parts > 0 && model_extent(model) < small_extent)
         r->notes.push_back("the model is only " + std::to_string(static_cast<long>(model_extent(model))) +
                            " world units across; --size gives it a size (a chair is about 400)");
     if (out_ext != ".obj" && r->out_polygons > FRAME_POLYGONS)

@@ -27,7 +27,8 @@ const char* const help =
     "\n"
     "options:\n"
     "  --size N          scale so that the longest side is N world units\n"
-    "  --scale F         world units per unit of the source (default 1)\n"
+    "  --scale F         world units per unit of the source (default 1; without --size\n"
+    "                    or --scale a model under 50 units across is sized to 400)\n"
     "  --center          centre the model on the origin\n"
     "  --floor           centre in x and z and stand the model on y = 0\n"
     "  --up y|z          the source's up axis (default y; CAD and STL files are often z)\n"
@@ -86,6 +87,7 @@ int main(int argc, char** argv)
         } else if (a == "--scale") {
             if (!value(&v) || !number(v, &d) || d <= 0) return fail_usage("--scale needs a positive number");
             o.scale = d;
+            o.scale_given = true;
         } else if (a == "--center" || a == "--centre") {
             o.center = true;
         } else if (a == "--floor") {

@@ -460,13 +460,54 @@ TEST(Placement, SizeFloorCentreAndTheUpAxis)
             EXPECT_NEAR(hi[a], k.hi[a], 0.5) << k.up << " axis " << a;
         }
     }
-    // At the source's own scale the box is 4 units long, which the converter points out.
+    // At the source's own scale, asked for, the box is 4 units long, which
+    // the converter points out.
     plgconv::Report report;
     std::string error;
-    ASSERT_TRUE(run({}, dir + "/box.obj", dir + "/box.plg", &error, &report)) << error;
+    plgconv::Options own;
+    own.scale_given = true;
+    ASSERT_TRUE(run(own, dir + "/box.obj", dir + "/box.plg", &error, &report)) << error;
     EXPECT_TRUE(std::any_of(report.notes.begin(), report.notes.end(), [](const std::string& n) {
         return n.find("only 4 world units across") != std::string::npos;
     }));
+}
+
+// Neither --size nor --scale: a small model is sized so that whole world
+// units keep all its faces, and the converter says so; a large one stays.
+TEST(Placement, ASmallModelWithoutASizeKeepsItsFaces)
+{
+    const std::string dir = fresh_dir();
+    // A 10-unit model whose faces are a tenth of a unit apart.
+    std::string obj;
+    int v = 0;
+    for (int i = 0; i < 100; ++i) {
+        const double x = i * 0.1;
+        obj += "v " + std::to_string(x) + " 0 0\nv " + std::to_string(x + 0.05) + " 0 0\nv " + std::to_string(x) +
+               " 0.05 0.1\n";
+        obj += "f " + std::to_string(v + 1) + " " + std::to_string(v + 2) + " " + std::to_string(v + 3) + "\n";
+        v += 3;
+    }
+    write(dir + "/small.obj", obj);
+    plgconv::Report report;
+    std::string error;
+    ASSERT_TRUE(run({}, dir + "/small.obj", dir + "/small.plg", &error, &report)) << error;
+    EXPECT_EQ(report.out_polygons, 100) << "every face kept";
+    EXPECT_TRUE(std::any_of(report.notes.begin(), report.notes.end(), [](const std::string& n) {
+        return n.find("no --size or --scale: sized from 9.95 to 400 world units across") != std::string::npos;
+    })) << (report.notes.empty() ? "" : report.notes[0]);
+    plgconv::Options own;
+    own.scale_given = true;
+    ASSERT_FALSE(run(own, dir + "/small.obj", dir + "/small1.plg", &error, &report))
+        << "at one unit per unit the faces fall together";
+
+    // 60 units across: as it is.
+    std::string big;
+    big = "v 0 0 0\nv 60 0 0\nv 0 30 10\nf 1 2 3\n";
+    write(dir + "/big.obj", big);
+    plgconv::Report big_report;
+    ASSERT_TRUE(run({}, dir + "/big.obj", dir + "/big.plg", &error, &big_report)) << error;
+    EXPECT_FALSE(std::any_of(big_report.notes.begin(), big_report.notes.end(),
+                             [](const std::string& n) { return n.find("sized from") != std::string::npos; }));
 }
 
 TEST(BadInput, OneLineNamingTheFileAndNothingWritten)
