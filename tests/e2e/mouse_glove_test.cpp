@@ -52,7 +52,7 @@ std::string shell(const std::string& command, bool* ok = nullptr)
 }
 
 pid_t spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-            const std::string& dir, int out_fd)
+            const std::string& dir, int out_fd, int err_fd = -1)
 {
     std::vector<std::string> strings;
     for (const auto& [k, v] : env) strings.push_back(k + "=" + v);
@@ -61,7 +61,7 @@ pid_t spawn(const std::vector<std::string>& args, const std::map<std::string, st
         const int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(out_fd >= 0 ? out_fd : null, 1);
-        dup2(null, 2);
+        dup2(err_fd >= 0 ? err_fd : null, 2);
         if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
         e2e::exec_child(args, strings);
     }
@@ -140,13 +140,18 @@ TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
     env["DESKVR_SCALE"] = "2";
     env["DESKVR_CAPTURES"] = shots;
     env["DESKVR_SCREENSHOT"] = "page";
-    const pid_t demo = spawn({e2e::program("demo/demo")}, env, dir, -1);
+    // What demo says, for a failure's message.
+    const int err_fd = open((dir + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t demo = spawn({e2e::program("demo/demo")}, env, dir, -1, err_fd);
+    if (err_fd >= 0) close(err_fd);
     ASSERT_GT(demo, 0);
+    const auto said = [&] { return "demo said:\n" + e2e::read_file(dir + "/err.txt"); };
 
     const auto titled = [&](const std::string& words) {
-        return eventually([&] { return !shell(xdo + "search --name \"" + words + "\"").empty(); });
+        return eventually([&] { return !shell(xdo + "search --name \"" + words + "\"").empty(); }, 120);
     };
-    ASSERT_TRUE(titled("demo \\(deskvr\\) - the mouse moves the glove")) << "the title names the program and the hotkey";
+    ASSERT_TRUE(titled("demo \\(deskvr\\) - the mouse moves the glove")) << "the title names the program and the hotkey\n"
+                                                                         << said();
     bool ok = false;
     const std::string geometry = shell(xdo + "search --name '^demo \\(deskvr\\)' getwindowgeometry --shell", &ok);
     ASSERT_TRUE(ok) << geometry;
@@ -177,25 +182,28 @@ TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
         if (!eventually([&] { return fs::exists(shots + name, ec); }, 30)) return pc::Picture{};
         return e2e::picture(shots + name);
     };
-    // Screenshots until one has `wanted`; the last one taken.
+    // Screenshots until one has `wanted` and the next one is the same (the
+    // glove's filters have brought the hand to rest); the last one taken.
     auto shoot_until = [&](const std::function<bool(const pc::Picture&)>& wanted) {
-        pc::Picture p;
+        pc::Picture p, last;
         eventually([&] {
             p = screenshot();
-            return p.width == 320 && wanted(p);
-        });
+            const bool settled = p.width == 320 && wanted(p) && p.pixels == last.pixels;
+            last = p;
+            return settled;
+        }, 120);
         return p;
     };
 
     move(0.5, 0.5);
     const pc::Picture a = shoot_until([](const pc::Picture&) { return true; });
-    ASSERT_EQ(a.width, 320) << "a graphics page";
+    ASSERT_EQ(a.width, 320) << "a graphics page\n" << said();
     move(0.15, 0.2);  // the hand to the top left
     const pc::Picture b = shoot_until([&](const pc::Picture& p) {
         const auto [bx, by] = where_changed(p, a);
         return differing(a, p) > 300 && bx < 160 && by < 100;
     });
-    EXPECT_GT(differing(a, b), 300u) << "the hand followed the mouse";
+    EXPECT_GT(differing(a, b), 300u) << "the hand followed the mouse\n" << said();
     const auto [bx, by] = where_changed(b, a);
     EXPECT_LT(bx, 160) << "top left";
     EXPECT_LT(by, 100);
@@ -205,7 +213,7 @@ TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
     move(0.85, 0.8);  // the PC's pointer moves; the hand stays
     const pc::Picture c = shoot_until([&](const pc::Picture& p) { return differing(b, p) > 0; });
     EXPECT_GT(differing(b, c), 0u) << "the PC's pointer moved";
-    EXPECT_LT(differing(b, c), 200u) << "with the PC's mouse the hand stays (only the pointer moves)";
+    EXPECT_LT(differing(b, c), 200u) << "with the PC's mouse the hand stays (only the pointer moves)\n" << said();
 
     shell(xdo + "key ctrl+g");
     ASSERT_TRUE(titled("demo \\(deskvr\\) - the mouse moves the glove"));
@@ -214,7 +222,7 @@ TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
         const auto [dx, dy] = where_changed(p, c);
         return differing(c, p) > 300 && dx > 160 && dy > 100;
     });
-    EXPECT_GT(differing(c, d), 300u) << "the glove's mouse again";
+    EXPECT_GT(differing(c, d), 300u) << "the glove's mouse again\n" << said();
     const auto [dx, dy] = where_changed(d, c);
     EXPECT_GT(dx, 160) << "bottom right";
     EXPECT_GT(dy, 100);

@@ -146,8 +146,10 @@ VirtualX::VirtualX(const std::string& screen)
         dup2(null, 1);
         dup2(null, 2);
         const std::string fd = std::to_string(fds[1]);
+        // No reset when the last client leaves: a program that connects just
+        // then (after its display probe has gone) would find its connection broken.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+               "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
