@@ -26,9 +26,8 @@ public:
     // serial bytes) into the machine, without waiting.
     virtual void poll() = 0;
     // Waits until host time `deadline` (never: no limit) or until one of the
-    // host's sources has something, then takes it as poll() does. False when
-    // there is no source at all that could end a wait without a deadline.
-    virtual bool wait(uint64_t deadline) = 0;
+    // host's sources has something, then takes it as poll() does.
+    virtual void wait(uint64_t deadline) = 0;
 
     // The program asks whether a key is waiting (`waiting` false) or waits
     // for one; it took a key; it read the mouse. Scripts go on at these

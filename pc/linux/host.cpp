@@ -435,7 +435,7 @@ void Host::poll()
     impl_->wait_sources(0, false);
 }
 
-bool Host::wait(uint64_t deadline)
+void Host::wait(uint64_t deadline)
 {
     // Events that came in since the last look are taken before waiting.
     end_if_asked();
@@ -443,7 +443,6 @@ bool Host::wait(uint64_t deadline)
     impl_->take_input(false);
     impl_->wait_sources(deadline, true);
     end_if_asked();
-    return true;
 }
 
 void Host::end_if_asked() { impl_->end_now_if_asked(); }

@@ -27,7 +27,7 @@ public:
     // Platform
     uint64_t host_ns() override;
     void poll() override;
-    bool wait(uint64_t deadline) override;
+    void wait(uint64_t deadline) override;
     void key_query(bool waiting = false) override;
     void key_taken() override;
     void mouse_read() override;

@@ -26,13 +26,12 @@ public:
                                          .count());
     }
     void poll() override {}
-    bool wait(uint64_t deadline) override
+    void wait(uint64_t deadline) override
     {
         // Nothing can arrive: a wait lasts until its deadline.
-        if (deadline == never) return false;
+        if (deadline == never) return;
         const uint64_t now = host_ns();
         if (deadline > now) std::this_thread::sleep_for(std::chrono::nanoseconds(deadline - now));
-        return true;
     }
     bool video_mode(bool) override { return true; }
 };

@@ -176,16 +176,16 @@ public:
 
     void poll() override { take_input(); }
 
-    bool wait(uint64_t deadline) override
+    void wait(uint64_t deadline) override
     {
         take_input();
         // An interrupt handler is called through a pointer, outside the
         // instrumented path: the program is never suspended inside one.
-        if (machine_.in_handler()) return true;
+        if (machine_.in_handler()) return;
         if (paused_ || deskvr_web_hidden()) hold_still();
         if (input_came_) {
             input_came_ = false;
-            return true;
+            return;
         }
         uint64_t until = deadline;
         const uint64_t now = host_ns();
@@ -196,7 +196,6 @@ public:
         last_yield_ = host_ns();
         take_input();
         input_came_ = false;
-        return true;
     }
 
     void key_query(bool waiting) override
