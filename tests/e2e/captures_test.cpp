@@ -141,6 +141,9 @@ TEST(Captures, F12SavesThePictureAsShownAndF11RecordsWithTheNotesOverTheWindowOn
     env["DESKVR_TIMEOUT"] = "300";
     env["DESKVR_CAPTURES"] = shots;
     env["ASAN_OPTIONS"] = "detect_leaks=0";
+    // No settings file but the test's own (a remembered window would change the size).
+    env["HOME"] = dir;
+    env.erase("XDG_CONFIG_HOME");
     std::vector<std::string> strings;
     for (const auto& [k, v] : env) strings.push_back(k + "=" + v);
     const pid_t demo = fork();
@@ -161,8 +164,8 @@ TEST(Captures, F12SavesThePictureAsShownAndF11RecordsWithTheNotesOverTheWindowOn
     pc::RgbPicture shot, want, rgb;
     std::string error;
     ASSERT_TRUE(pc::read_png_rgb(shots + "/demo-001.png", &shot, &error)) << error;
-    EXPECT_EQ(shot.width, 640) << "4:3 at the window's factor of 2";
-    EXPECT_EQ(shot.height, 480);
+    ASSERT_EQ(shot.width, 640) << "4:3 at the window's factor of 2";
+    ASSERT_EQ(shot.height, 480);
     pc::to_rgb(page, &rgb);
     pc::shown_picture(rgb, 640, 480, pc::Settings::Filter::sharp, &want);
     EXPECT_TRUE(shot.rgb == want.rgb) << "the page through the sharp filter, without the note over it";

@@ -135,30 +135,64 @@ std::map<std::string, std::string> environment()
     return env;
 }
 
+namespace {
+
+// Whether display `n` looks taken: its lock file, or its socket in the
+// abstract namespace, which servers whose lock files are gone (or live in
+// another /tmp) still hold.
+bool display_taken(int n)
+{
+    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    if (access(lock.c_str(), F_OK) == 0) return true;
+    const std::string name = "@/tmp/.X11-unix/X" + std::to_string(n);
+    std::ifstream unix_sockets("/proc/net/unix");
+    std::string line;
+    while (std::getline(unix_sockets, line)) {
+        const size_t at = line.find(name);
+        if (at != std::string::npos && at + name.size() == line.size()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 VirtualX::VirtualX(const std::string& screen)
 {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
+    // A display number of this process's own (away from the low numbers
+    // every other server tries first), the next one when it is taken or the
+    // server does not come up on it.
+    const int base = 200 + static_cast<int>(getpid() % 400) * 4;
+    for (int n = base; n < base + 40 && display_.empty(); ++n) {
+        if (display_taken(n)) continue;
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            const std::string fd = std::to_string(fds[1]);
+            const std::string display = ":" + std::to_string(n);
+            // No reset when the last client leaves: a program that connects just
+            // then (after its display probe has gone) would find its connection broken.
+            execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // The server writes its display number when it is ready.
+        char buf[32] = {};
+        struct pollfd p{fds[0], POLLIN, 0};
+        if (pid_ > 0 && poll(&p, 1, 20000) == 1 && read(fds[0], buf, sizeof buf - 1) > 0) display_ = std::string(":") + buf;
+        while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' ')) display_.pop_back();
         close(fds[0]);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        const std::string fd = std::to_string(fds[1]);
-        // No reset when the last client leaves: a program that connects just
-        // then (after its display probe has gone) would find its connection broken.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
+        if (display_.empty() && pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
     }
-    close(fds[1]);
-    // The server writes its display number when it is ready.
-    char buf[32] = {};
-    struct pollfd p{fds[0], POLLIN, 0};
-    if (pid_ > 0 && poll(&p, 1, 20000) == 1 && read(fds[0], buf, sizeof buf - 1) > 0) display_ = std::string(":") + buf;
-    while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' ')) display_.pop_back();
-    close(fds[0]);
 }
 
 VirtualX::~VirtualX()
