@@ -108,7 +108,9 @@ struct Host::Impl {
     {
         retitle();
         if (glove_input && glove_input->mouse_owner()) {
+            // Short enough for the smallest window: the words before the hotkey's.
             std::string owner = glove_input->mouse_owner();
+            owner = owner.substr(0, owner.find(" ("));
             owner[0] = static_cast<char>(owner[0] - 'a' + 'A');
             notes.say(owner, monotonic_ns());
         }
@@ -249,7 +251,7 @@ struct Host::Impl {
         if (!sink) return failed("recording", path + ": " + error);
         presenter.start_recording(std::make_unique<Recorder>(std::move(sink), path, machine.clock().now()));
         note("recording %s", path.c_str());
-        notes.set_recording("Recording " + file_name(path) + " - F11 ends it");
+        notes.set_recording("Recording " + file_name(path) + " (F11)");
         show_note();
     }
 
