@@ -37,6 +37,8 @@ public:
     // Whether frame() is wanted at every retrace: by a window, and by the
     // stereo composer, which keeps the eye pictures for snapshots headless.
     bool wants_frames() const;
+    // Whether a stereo viewer is in use: then every retrace counts.
+    bool in_stereo() const { return screen_.in_stereo(); }
     // At a retrace: presents the picture when it changed; true when it did.
     bool frame();
     // In text mode: whether the text screen changed since it was shown, and
