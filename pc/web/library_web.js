@@ -26,6 +26,10 @@ mergeInto(LibraryManager.library, {
     Module.deskvr.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, aspectW, aspectH);
   },
 
+  deskvr_web_present_due: function() {
+    return Module.deskvr.presentDue() ? 1 : 0;
+  },
+
   deskvr_web_title: function(title) {
     Module.deskvr.title(UTF8ToString(title));
   },

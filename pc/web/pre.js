@@ -23,6 +23,7 @@
   // ---- the wait -------------------------------------------------------------
   var channel = new MessageChannel();
   var zeroWake = null;
+  var frameMs = 16;
   channel.port1.onmessage = function() { if (zeroWake) { var w = zeroWake; zeroWake = null; w(); } };
   d.sleep = function(ms, wakeUp) {
     ++d.yields;
@@ -38,7 +39,10 @@
     if (d.events.length) { wake(); return; }
     d.wake = wake;
     if (ms === 0) { zeroWake = wake; channel.port2.postMessage(0); }
-    else if (ms > 0) timer = setTimeout(wake, ms);
+    // The page shows at most one picture an animation frame: a shorter
+    // wait lasts a frame (input still ends it at once), and the PC then
+    // catches up with the time that passed.
+    else if (ms > 0) timer = setTimeout(wake, Math.max(ms, frameMs));
   };
   d.push = function(e) {
     d.events.push(e);
@@ -68,6 +72,8 @@
     if (canvas) canvas.style.aspectRatio = aspectW + ' / ' + aspectH;
     if (!drawPending) { drawPending = true; requestAnimationFrame(draw); }
   };
+  // Whether the last picture is on the canvas, so that another is wanted.
+  d.presentDue = function() { return !drawPending; };
   d.title = function(t) { if (page.title) page.title(t); };
 
   // ---- input ------------------------------------------------------------------

@@ -36,6 +36,7 @@ extern "C" {
 void deskvr_web_sleep(double ms);
 int deskvr_web_take(int* events, int max);
 void deskvr_web_present(const uint8_t* rgba, int width, int height, int aspect_w, int aspect_h, int pointer_w);
+int deskvr_web_present_due();
 void deskvr_web_title(const char* title);
 int deskvr_web_pad(int* state);
 void deskvr_web_screenshot(const char* name);
@@ -219,7 +220,13 @@ public:
         return true;
     }
     bool wants_frames() const override { return presenter_.wants_frames(); }
-    void frame() override { presenter_.frame(); }
+    // A picture goes to the page when the last one is on the canvas: the
+    // retraces between two animation frames would be drawn over unseen.
+    // The stereo composer sees every retrace, to tell the eyes apart.
+    void frame() override
+    {
+        if (deskvr_web_present_due() || presenter_.in_stereo()) presenter_.frame();
+    }
 
     void shutdown() override
     {

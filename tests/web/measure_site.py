@@ -66,7 +66,7 @@ def native_time(build, program, args, script, folder):
         f.write(script)
     env = {k: v for k, v in os.environ.items() if not k.startswith("DESKVR_")}
     env.update({"DESKVR_VIDEO": "headless", "DESKVR_COM1": "serbox", "DESKVR_LPT1": "none", "DESKVR_SCRIPT": path,
-                "DESKVR_GLOVE": "still", "DESKVR_CLOCK": "virtual"})
+                "DESKVR_CLOCK": "virtual"})
     t = time.perf_counter()
     subprocess.run([os.path.join(build, program, program)] + args, cwd=folder, env=env, check=True,
                    stdin=subprocess.DEVNULL, capture_output=True)
@@ -74,7 +74,7 @@ def native_time(build, program, args, script, folder):
 
 
 def page_time(page, site, program, args, script_name):
-    page.goto(site.url + "index.html?program=%s&args=%s&clock=virtual&lpt1=none&glove=still&script=%s"
+    page.goto(site.url + "index.html?program=%s&args=%s&clock=virtual&lpt1=none&script=%s"
               % (program, "+".join(args), script_name))
     page.wait_for("window.Module && Module.deskvr && Module.deskvr.started", 60)
     page.wait_for("Module.deskvr.ended !== null", 300)
@@ -109,22 +109,23 @@ def main():
         with open(os.path.join(root, "grid.plg")) as f:
             page.eval("Module.deskvr.write('grid.plg', new TextEncoder().encode(%r))" % f.read())
         time.sleep(1)
-        # Frame cost: N orbit keys each redraw the world, less a run with none.
-        n = 60
-        for scene, args in (("the sample world", ["village.fig"]), ("1500 squares", ["grid.plg"])):
-            scripts = {k: "wait 200\n" + "key Left\n" * k + "key q\nkey y\n" for k in (0, n)}
+        # Frame cost: the waving glove's hand redraws the world at every
+        # frame; 5 s of virtual time less 0.2 s, in the page and natively.
+        for scene, args in (("the sample world", ["-i", "village.fig"]), ("1500 squares", ["-i", "grid.plg"])):
             times = {}
-            for k, text in scripts.items():
-                name = "frames%d.txt" % k
+            for ms in (200, 5200):
+                text = "wait %d\nkey q\nkey y\n" % ms
+                name = "frames%d.txt" % ms
                 with open(os.path.join(root, name), "w") as f:
                     f.write(text)
                 web = min(page_time(page, site, "demo", args, name) for _ in range(3))
+                frames = page.eval("Module.deskvr.presented")
                 nat = min(native_time(native, "demo", args, text, folder) for _ in range(3))
-                times[k] = (web, nat)
-            web_frame = (times[n][0] - times[0][0]) / n * 1000
-            nat_frame = (times[n][1] - times[0][1]) / n * 1000
-            print("frame, %s: page %.2f ms, native %.2f ms, ratio %.2f" % (scene, web_frame, nat_frame,
-                                                                         web_frame / nat_frame))
+                times[ms] = (web, nat, frames)
+            web_run = (times[5200][0] - times[200][0]) * 1000
+            nat_run = (times[5200][1] - times[200][1]) * 1000
+            print("5 s of demo's time, %s: page %.1f ms, native %.1f ms, ratio %.2f" % (scene, web_run, nat_run,
+                                                                                      web_run / nat_run))
     finally:
         page.close()
 
