@@ -16,16 +16,25 @@ import urllib.request
 import websocket
 
 
-def find_chromium():
-    """The browser of DESKVR_CHROMIUM, else chromium on PATH; None if none."""
-    named = os.environ.get("DESKVR_CHROMIUM")
+def find_browser(setting, names):
+    """The browser the variable `setting` names, else the first of `names`
+    on PATH; None if none."""
+    named = os.environ.get(setting)
     if named:
         return named if os.access(named, os.X_OK) else shutil.which(named)
-    for name in ("chromium", "chromium-browser"):
+    for name in names:
         path = shutil.which(name)
         if path:
             return path
     return None
+
+
+def find_chromium():
+    return find_browser("DESKVR_CHROMIUM", ("chromium", "chromium-browser"))
+
+
+def find_firefox():
+    return find_browser("DESKVR_FIREFOX", ("firefox-esr", "firefox"))
 
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
@@ -55,7 +64,71 @@ class Site:
         self.server.server_close()
 
 
-class Chromium:
+class Browser:
+    """A headless browser with a new empty profile, started until it names
+    its remote end; what both kinds share."""
+
+    def _launch(self, argv, listening, timeout=60):
+        """Starts `argv`; the match of `listening` in the line of its error
+        stream that names the remote end."""
+        self.proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.PIPE, text=True)
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            line = self.proc.stderr.readline()
+            if not line:
+                break
+            m = re.search(listening, line)
+            if m:
+                threading.Thread(target=self._drain, daemon=True).start()
+                return m
+        self.close()
+        raise RuntimeError("%s did not start its remote end" % os.path.basename(argv[0]))
+
+    def _drain(self):
+        for _ in self.proc.stderr:
+            pass
+
+    def _save(self, path, data):
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+
+    def wait_for(self, expression, timeout=30, what=None):
+        """Polls `expression` until it is truthy; its value."""
+        deadline = time.time() + timeout
+        while True:
+            v = self.eval(expression)
+            if v:
+                return v
+            if time.time() > deadline:
+                raise AssertionError("timed out waiting for %s" % (what or expression))
+            time.sleep(0.05)
+
+    def canvas_rgb(self):
+        """The canvas's pixels: width, height, bytes (red green blue)."""
+        v = self.eval("""(() => { const c = document.getElementById('screen');
+            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            let s = ''; for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i+1], d[i+2]);
+            return [c.width, c.height, btoa(s)]; })()""")
+        return v[0], v[1], base64.b64decode(v[2])
+
+    def close(self):
+        if getattr(self, "ws", None):
+            try:
+                self.ws.close()
+            except Exception:
+                pass
+        if getattr(self, "proc", None) and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(15)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class Chromium(Browser):
     """Headless Chromium with a new empty profile; one page, driven through
     the DevTools protocol."""
 
@@ -68,22 +141,9 @@ class Chromium:
         # The sandbox needs an unprivileged user: as root it cannot start.
         if os.geteuid() == 0:
             flags.append("--no-sandbox")
-        self.proc = subprocess.Popen([path] + flags + ["about:blank"], stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        port = None
+        found = self._launch([path] + flags + ["about:blank"], r"DevTools listening on ws://[^:]+:(\d+)/", 30)
+        port = int(found.group(1))
         deadline = time.time() + 30
-        while time.time() < deadline:
-            line = self.proc.stderr.readline()
-            if not line:
-                break
-            m = re.search(r"DevTools listening on ws://[^:]+:(\d+)/", line)
-            if m:
-                port = int(m.group(1))
-                break
-        if port is None:
-            self.close()
-            raise RuntimeError("chromium did not start its DevTools endpoint")
-        threading.Thread(target=self._drain, daemon=True).start()
         pages = []
         while time.time() < deadline and not pages:
             with urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port) as r:
@@ -95,10 +155,6 @@ class Chromium:
         self.events = []
         self.send("Page.enable")
         self.send("Runtime.enable")
-
-    def _drain(self):
-        for _ in self.proc.stderr:
-            pass
 
     def send(self, method, **params):
         self.next_id += 1
@@ -118,24 +174,11 @@ class Chromium:
             raise RuntimeError("%s: %s" % (expression, r["exceptionDetails"]))
         return r["result"].get("value")
 
-    def wait_for(self, expression, timeout=30, what=None):
-        """Polls `expression` until it is truthy; its value."""
-        deadline = time.time() + timeout
-        while True:
-            v = self.eval(expression)
-            if v:
-                return v
-            if time.time() > deadline:
-                raise AssertionError("timed out waiting for %s" % (what or expression))
-            time.sleep(0.05)
-
     def goto(self, url):
         self.send("Page.navigate", url=url)
 
     def screenshot(self, path):
-        data = self.send("Page.captureScreenshot", format="png")["data"]
-        with open(path, "wb") as f:
-            f.write(base64.b64decode(data))
+        self._save(path, self.send("Page.captureScreenshot", format="png")["data"])
 
     def key(self, key, code=None, text=None, key_code=0, modifiers=0):
         """One key press and release, as the DOM sees a real one."""
@@ -147,72 +190,19 @@ class Chromium:
         self.send("Input.dispatchKeyEvent", type="keyUp", key=key, code=code or key,
                   windowsVirtualKeyCode=key_code, modifiers=modifiers)
 
-    def canvas_rgb(self):
-        """The canvas's pixels: width, height, bytes (red green blue)."""
-        v = self.eval("""(() => { const c = document.getElementById('screen');
-            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-            let s = ''; for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i+1], d[i+2]);
-            return [c.width, c.height, btoa(s)]; })()""")
-        return v[0], v[1], base64.b64decode(v[2])
 
-    def close(self):
-        try:
-            self.ws.close()
-        except Exception:
-            pass
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
-
-
-def find_firefox():
-    """The browser of DESKVR_FIREFOX, else firefox-esr or firefox on PATH."""
-    named = os.environ.get("DESKVR_FIREFOX")
-    if named:
-        return named if os.access(named, os.X_OK) else shutil.which(named)
-    for name in ("firefox-esr", "firefox"):
-        path = shutil.which(name)
-        if path:
-            return path
-    return None
-
-
-class Firefox:
+class Firefox(Browser):
     """Headless Firefox with a new empty profile, driven through WebDriver
     BiDi; the few calls the tests make of Chromium."""
 
     def __init__(self, path):
         self.profile = tempfile.mkdtemp(prefix="deskvr-firefox-")
-        self.proc = subprocess.Popen([path, "--headless", "--no-remote", "--profile", self.profile,
-                                      "--remote-debugging-port=0", "about:blank"], stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        url = None
-        deadline = time.time() + 60
-        while time.time() < deadline:
-            line = self.proc.stderr.readline()
-            if not line:
-                break
-            m = re.search(r"WebDriver BiDi listening on (ws://\S+)", line)
-            if m:
-                url = m.group(1)
-                break
-        if url is None:
-            self.close()
-            raise RuntimeError("firefox did not start WebDriver BiDi")
-        threading.Thread(target=self._drain, daemon=True).start()
+        url = self._launch([path, "--headless", "--no-remote", "--profile", self.profile,
+                            "--remote-debugging-port=0", "about:blank"], r"WebDriver BiDi listening on (ws://\S+)").group(1)
         self.ws = websocket.create_connection(url + "/session", timeout=60, suppress_origin=True)
         self.next_id = 0
         self.send("session.new", capabilities={})
         self.context = self.send("browsingContext.getTree")["contexts"][0]["context"]
-
-    def _drain(self):
-        for _ in self.proc.stderr:
-            pass
 
     def send(self, method, **params):
         self.next_id += 1
@@ -233,27 +223,8 @@ class Firefox:
         v = r["result"].get("value")
         return None if v is None else json.loads(v)
 
-    wait_for = Chromium.wait_for
-    canvas_rgb = Chromium.canvas_rgb
-
     def goto(self, url):
         self.send("browsingContext.navigate", context=self.context, url=url, wait="complete")
 
     def screenshot(self, path):
-        data = self.send("browsingContext.captureScreenshot", context=self.context)["data"]
-        with open(path, "wb") as f:
-            f.write(base64.b64decode(data))
-
-    def close(self):
-        try:
-            self.ws.close()
-        except Exception:
-            pass
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(15)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
+        self._save(path, self.send("browsingContext.captureScreenshot", context=self.context)["data"])
