@@ -22,6 +22,13 @@ constexpr uint64_t poll_window_ns = 1'000'000;
 // ends every wait at once, so a key is never later for it.
 constexpr uint64_t real_lead_ns = 4'000'000;
 
+// The host's time spent showing frames is not the PC's: a present as long as
+// the retrace pulse would otherwise let the clock catch up past the pulse,
+// and a program waiting for it would miss every one. The clock stands still
+// while a frame is shown and makes the time up while the program waits, up
+// to this much; beyond it the clock catches up at once.
+constexpr uint64_t max_behind_ns = 50'000'000;
+
 }  // namespace
 
 void Bus::boot()
@@ -92,6 +99,26 @@ void Machine::clock_stopped(uint64_t ns)
     if (clock_.pace() == Timeline::Pace::real) host_base_ += ns;
 }
 
+void Machine::fall_behind(uint64_t ns)
+{
+    if (clock_.pace() != Timeline::Pace::real) return;
+    const uint64_t kept = std::min(ns, max_behind_ns - behind_ns_);
+    host_base_ += kept;
+    behind_ns_ += kept;
+}
+
+void Machine::catch_up_before(uint64_t next)
+{
+    if (behind_ns_ == 0) return;
+    // Only up to `next`: nothing due on the way is passed over.
+    const uint64_t host = platform_->host_ns();
+    const uint64_t due = next == Timeline::never ? host + behind_ns_ : host_time_of(next);
+    if (due <= host) return;
+    const uint64_t made_up = std::min(behind_ns_, due - host);
+    host_base_ -= made_up;
+    behind_ns_ -= made_up;
+}
+
 void Machine::sync_real_clock()
 {
     const uint64_t t = host_now_emulated();
@@ -124,16 +151,19 @@ void Machine::idle_until(uint64_t deadline)
         platform_->poll();
         if (next == Timeline::never) platform_->wait(Platform::never);
         else clock_.charge(next - clock_.now());
-    } else if (within_lead()) {
-        platform_->poll();
-        clock_.charge(next - clock_.now());
     } else {
-        // Asleep until the host's clock has caught up: then the program runs
-        // ahead again, through the next few milliseconds at once.
-        platform_->wait(next == Timeline::never ? Platform::never : host_time_of(next));
-        sync_real();
-        // Woken by the deadline rather than by input: the time has come.
-        if (clock_.now() < next && within_lead()) clock_.charge(next - clock_.now());
+        catch_up_before(next);
+        if (within_lead()) {
+            platform_->poll();
+            clock_.charge(next - clock_.now());
+        } else {
+            // Asleep until the host's clock has caught up: then the program
+            // runs ahead again, through the next few milliseconds at once.
+            platform_->wait(next == Timeline::never ? Platform::never : host_time_of(next));
+            sync_real();
+            // Woken by the deadline rather than by input: the time has come.
+            if (clock_.now() < next && within_lead()) clock_.charge(next - clock_.now());
+        }
     }
     run_pending();
     // The first poll after a wait is not a polling loop of its own.
@@ -166,7 +196,9 @@ void Machine::start_retraces()
 void Machine::retrace_start(void* self, uint64_t at)
 {
     Machine& m = *static_cast<Machine*>(self);
+    const uint64_t shown_from = m.platform_->host_ns();
     m.platform_->frame();
+    m.fall_behind(m.platform_->host_ns() - shown_from);
     if (!m.platform_->wants_frames()) return;
     // In the real pace the clock catches up with the host's after a late
     // wake; a slow frame must not make it show every retrace it passes.

@@ -101,6 +101,11 @@ private:
     Machine();
     void plug_devices();
     void sync_real_clock();
+    // The host spent `ns` showing a frame: in the real pace the clock does
+    // not count them until catch_up_before() makes them up.
+    void fall_behind(uint64_t ns);
+    // Makes up time the clock is behind while the program waits for `next`.
+    void catch_up_before(uint64_t next);
     void bus_wait();
     // A status register read: the same value as at the last read is a poll.
     uint8_t status_read(uint16_t port, uint8_t value, uint64_t changes_at)
@@ -122,6 +127,7 @@ private:
     Event retrace_{&Machine::retrace_start, this};
 
     uint64_t host_base_ = 0;
+    uint64_t behind_ns_ = 0;  // host time of shown frames not yet made up (real pace)
     uint64_t last_poll_ = 0;
     std::array<int16_t, 0x400> last_status_ = [] {
         std::array<int16_t, 0x400> a{};
