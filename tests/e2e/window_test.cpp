@@ -466,4 +466,62 @@ INSTANTIATE_TEST_SUITE_P(
                            "deskvr: DESKVR_SCALE=3: a 1920x1440 window does not fit the 1280x1024 desktop; using 2"}),
     [](const ::testing::TestParamInfo<Size>& info) { return std::string(info.param.name); });
 
+struct StereoCase {
+    const char* name;
+    const char* mode;   // DESKVR_STEREO
+    const char* scale;  // DESKVR_SCALE, "" for the default
+};
+
+void PrintTo(const StereoCase& s, std::ostream* os) { *os << s.name; }
+
+class WindowStereo : public Window, public ::testing::WithParamInterface<StereoCase> {};
+
+// Stereo composed in the window keeps up with the PC's clock at any size:
+// four seconds of script waits end in about four seconds, not many times
+// that, and a key then shows within a fraction of a second. The bounds are
+// wide, for a loaded machine and the instrumented build; the times
+// themselves are a few retraces.
+TEST_P(WindowStereo, TheScriptTakesItsOwnTimeAndAKeyShowsAtOnce)
+{
+    const StereoCase c = GetParam();
+    const std::string dir = e2e::copy_of_worlds(std::string("window-stereo-") + c.name);
+    {
+        std::FILE* f = std::fopen((dir + "/four.txt").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("wait 1000\nwait 1000\nwait 1000\nwait 1000\nsnap end.png\n", f);
+        std::fclose(f);
+    }
+    std::vector<std::string> env = {std::string("DESKVR_STEREO=") + c.mode, "DESKVR_SCRIPT=four.txt",
+                                    "DESKVR_COM1=serbox"};
+    if (*c.scale) env.push_back(std::string("DESKVR_SCALE=") + c.scale);
+    const auto start = std::chrono::steady_clock::now();
+    WindowRun run(server_->display(), {e2e::program("demo/demo"), "-3", "-2", "village.fig"}, env, dir);
+    const std::string id = run.window("demo");
+    ASSERT_FALSE(id.empty()) << run.seen;
+    ASSERT_TRUE(run.until([&] { return std::filesystem::exists(dir + "/end.png"); }, 30)) << run.seen;
+    const double script_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(script_s, 7.0) << "four seconds of script took " << script_s << " s";
+    run.xdotool("mousemove --window " + id + " 10 10");
+    const std::string key = "'" + e2e::program("tests/e2e/xshows") + "' " + id + " 2000 'DISPLAY=" +
+                            server_->display() + " xdotool key Left'";
+    const std::string shows = "DISPLAY=" + server_->display() + " " + key;
+    std::string ms;
+    int status = -1;
+    if (std::FILE* p = popen(shows.c_str(), "r")) {
+        char buf[64] = {};
+        if (std::fgets(buf, sizeof buf, p)) ms = buf;
+        status = pclose(p);
+    }
+    EXPECT_EQ(status, 0) << "the key showed nothing within " << ms << " ms";
+    run.xdotool("key q key y");
+    EXPECT_EQ(run.finish(), 0) << run.seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WindowStereo,
+                         ::testing::Values(StereoCase{"anaglyph_default", "anaglyph", ""},
+                                           StereoCase{"anaglyph_1", "anaglyph", "1"},
+                                           StereoCase{"sbs_default", "sbs", ""},
+                                           StereoCase{"sbs_2", "sbs", "2"}),
+                         [](const ::testing::TestParamInfo<StereoCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
