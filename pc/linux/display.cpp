@@ -36,8 +36,35 @@ const char* named_display()
 constexpr const char* probe_variable = "DESKVR_DISPLAY_PROBE";
 constexpr int probe_report_fd = 3;
 
+// What the probe reports when the display answers and its OpenGL is drawn
+// by the processor.
+constexpr const char* software_gl_report = "software OpenGL";
+
+// Whether a renderer on a window of the display would draw through an
+// OpenGL that runs on the processor (a virtual machine, a remote desktop, a
+// virtual X server).
+bool gl_in_software()
+{
+    SDL_Window* window = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    if (!window) return false;
+    bool software = false;
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    SDL_RendererInfo info;
+    if (renderer && SDL_GetRendererInfo(renderer, &info) == 0 && std::strncmp(info.name, "opengl", 6) == 0) {
+        using GetString = const unsigned char* (*)(unsigned);
+        auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        constexpr unsigned gl_renderer = 0x1F01;
+        const char* name = get_string ? reinterpret_cast<const char*>(get_string(gl_renderer)) : nullptr;
+        for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software"})
+            if (name && std::strstr(name, soft)) software = true;
+    }
+    return software;  // the process ends: nothing to release
+}
+
 // The probe: opens the display for real and reports, on the descriptor, why
-// it could not; nothing else of the program runs.
+// it could not, or whether its OpenGL is drawn in software; nothing else of
+// the program runs. OpenGL is tried here, in a process of its own, as a
+// software OpenGL leaves its worker threads in the process for good.
 [[noreturn]] void run_display_probe()
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -63,7 +90,12 @@ constexpr int probe_report_fd = 3;
         error = "no X or Wayland server answers";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
-    if (error.empty()) _exit(0);
+    if (error.empty()) {
+        const char* chosen = std::getenv("SDL_RENDER_DRIVER");
+        if (!(chosen && *chosen) && gl_in_software())
+            (void)!write(probe_report_fd, software_gl_report, std::strlen(software_gl_report));
+        _exit(0);
+    }
     (void)!write(probe_report_fd, error.data(), error.size());
     _exit(1);
 }
@@ -81,7 +113,7 @@ constexpr int probe_report_fd = 3;
 // `limit_ms` to answer. A fresh process rather than a fork: a forked child of
 // a program with threads may find a lock (the allocator's) held for ever by a
 // thread it does not have.
-bool display_answers(int limit_ms, std::string* why)
+bool display_answers(int limit_ms, std::string* why, bool* software_gl)
 {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return true;  // cannot tell: let the window try
@@ -113,9 +145,12 @@ bool display_answers(int limit_ms, std::string* why)
         int status = 0;
         const pid_t r = waitpid(child, &status, WNOHANG);
         if (r == child) {
-            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) break;
             char text[200] = {};
             const ssize_t n = read(report[0], text, sizeof text - 1);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+                *software_gl = n > 0 && std::strcmp(text, software_gl_report) == 0;
+                break;
+            }
             *why = "cannot be opened";
             if (n > 0) *why += std::string(" (") + text + ")";
             else if (WIFSIGNALED(status)) *why += " (the test of it ended by signal " + std::to_string(WTERMSIG(status)) + ")";
@@ -140,9 +175,14 @@ bool display_answers(int limit_ms, std::string* why)
 
 }  // namespace
 
+namespace {
+int known_display = -1;  // asked once: the answer holds for the run
+bool known_software_gl = false;
+}  // namespace
+
 bool display_reachable(std::string* why)
 {
-    static int known = -1;  // asked once: the answer holds for the run
+    int& known = known_display;
     static std::string reason;
     if (known < 0) {
         const char* name = named_display();
@@ -152,7 +192,7 @@ bool display_reachable(std::string* why)
             known = 0;
         } else {
             std::string because;
-            known = display_answers(3000, &because) ? 1 : 0;
+            known = display_answers(3000, &because, &known_software_gl) ? 1 : 0;
             if (!known) reason = std::string(name) + "='" + std::getenv(name) + "' " + because;
         }
 #else
@@ -164,6 +204,12 @@ bool display_reachable(std::string* why)
     }
     if (why) *why = reason;
     return known == 1;
+}
+
+bool display_gl_in_software()
+{
+    display_reachable();
+    return known_software_gl;
 }
 
 #ifndef DESKVR_HAVE_SDL

@@ -24,5 +24,9 @@ std::unique_ptr<WindowInput> open_window_input(Display& display);
 // SDL_VIDEODRIVER) and opening it succeeds within a few seconds. Asked once
 // per run; `why` says what is wrong when it cannot.
 bool display_reachable(std::string* why = nullptr);
+// Whether the reachable display's OpenGL is drawn by the processor, as the
+// probe of display_reachable found (false when it was not tried: a renderer
+// chosen with SDL_RENDER_DRIVER, no display).
+bool display_gl_in_software();
 
 }  // namespace pc

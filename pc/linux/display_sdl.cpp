@@ -16,28 +16,6 @@
 
 namespace pc {
 
-namespace {
-
-// Whether the renderer just made draws through an OpenGL that runs on the
-// processor.
-bool software_gl()
-{
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(SDL_GetRenderer(SDL_GL_GetCurrentWindow()), &info) != 0) return false;
-    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
-    using GetString = const unsigned char* (*)(unsigned);
-    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (!get_string) return false;
-    constexpr unsigned gl_renderer = 0x1F01;
-    const char* name = reinterpret_cast<const char*>(get_string(gl_renderer));
-    if (!name) return false;
-    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software"})
-        if (std::strstr(name, soft)) return true;
-    return false;
-}
-
-}  // namespace
-
 bool SdlDisplay::open(int scale, int filter, const Settings::Window& place, std::string* error)
 {
     scale_ = scale;
@@ -59,15 +37,11 @@ bool SdlDisplay::open(int scale, int filter, const Settings::Window& place, std:
         *error = SDL_GetError();
         return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    const char* chosen = std::getenv("SDL_RENDER_DRIVER");
-    if (renderer_ && !(chosen && *chosen) && software_gl()) {
-        // OpenGL drawn by the processor (a virtual machine, a remote desktop,
-        // a virtual X server) costs several times what SDL's own software
-        // renderer does.
-        SDL_DestroyRenderer(renderer_);
-        renderer_ = nullptr;
-    }
+    // OpenGL drawn by the processor (a virtual machine, a remote desktop, a
+    // virtual X server) costs several times what SDL's own software renderer
+    // does, and keeps a thread per core: it is not tried here at all.
+    if (!display_gl_in_software())
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
         *error = SDL_GetError();
