@@ -504,7 +504,7 @@ TEST_P(WindowStereo, TheScriptTakesItsOwnTimeAndAKeyShowsAtOnce)
     run.xdotool("mousemove --window " + id + " 10 10");
     const std::string key = "'" + e2e::program("tests/e2e/xshows") + "' " + id + " 2000 'DISPLAY=" +
                             server_->display() + " xdotool key Left'";
-    const std::string shows = "DISPLAY=" + server_->display() + " " + key;
+    const std::string shows = "ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + server_->display() + " " + key;
     std::string ms;
     int status = -1;
     if (std::FILE* p = popen(shows.c_str(), "r")) {

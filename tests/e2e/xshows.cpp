@@ -59,13 +59,12 @@ int main(int argc, char** argv)
     for (;;) {
         const std::vector<unsigned long> now = picture(d, w);
         const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
-        if (!now.empty() && now != before) {
+        const bool changed = !now.empty() && now != before;
+        if (changed || ms > limit_ms) {
             std::printf("%.1f\n", ms);
-            return 0;
-        }
-        if (ms > limit_ms) {
-            std::printf("%.1f\n", ms);
-            return 1;
+            std::fflush(stdout);
+            XCloseDisplay(d);
+            return changed ? 0 : 1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
