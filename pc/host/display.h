@@ -34,6 +34,9 @@ public:
     // A short line of the host's own drawn over the picture (empty: none);
     // never part of what the PC shows, nor of captures.
     virtual void set_note(const std::string& text) { (void)text; }
+    // Whether what is presented can be seen: a hidden or minimised window
+    // is given nothing to show.
+    virtual bool showing() const { return true; }
 };
 
 // What the window asks of the host itself rather than of the program.

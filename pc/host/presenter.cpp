@@ -32,13 +32,27 @@ bool Presenter::wants_frames() const
 bool Presenter::frame()
 {
     if (!graphics_) return false;
+    // A window that cannot be seen is shown nothing, as if headless, and
+    // gets the picture again when it comes back.
+    const bool hidden = display_ && !display_->showing();
+    const bool back = hidden_ && !hidden;
+    hidden_ = hidden;
+    Display* to = hidden ? nullptr : display_;
     if (screen_.in_stereo()) {
-        screen_.retrace(machine_.vga(), display_);
+        screen_.retrace(machine_.vga(), to, back);
         shown_valid_ = false;
         record();
-        return display_ != nullptr;
+        return to != nullptr;
     }
-    if (!display_ && !recorder_) return false;
+    if (!to && !recorder_) {
+        shown_valid_ = false;
+        return false;
+    }
+    // Back from hidden while recording: the picture last taken is shown.
+    if (back && shown_valid_) {
+        to->present(shown_);
+        return true;
+    }
     // Only a picture that changed is shown again: an idle program's window
     // costs next to nothing.
     Vga& vga = machine_.vga();
@@ -51,8 +65,8 @@ bool Presenter::frame()
     std::swap(shown_, next_);
     shown_valid_ = true;
     if (recorder_) recorder_->frame(shown_, nullptr, machine_.clock().now());
-    if (!display_) return false;
-    display_->present(shown_);
+    if (!to) return false;
+    to->present(shown_);
     return true;
 }
 

@@ -71,6 +71,7 @@ private:
     Picture shown_;  // the last picture presented, its buffer reused each frame
     Picture next_;
     bool shown_valid_ = false;
+    bool hidden_ = false;  // the window could not be seen at the last frame
     uint64_t shown_changes_ = 0;
     StereoScreen screen_;  // the monitor's picture at each retrace, composed in stereo
     uint64_t shown_text_ = 0;  // nothing printed yet: no window for it

@@ -156,7 +156,7 @@ bool StereoScreen::in_stereo() const
     return stereo_viewer() == StereoViewer::mirror || glasses() != Eye::none;
 }
 
-void StereoScreen::retrace(const Vga& vga, Display* display)
+void StereoScreen::retrace(const Vga& vga, Display* display, bool again)
 {
     // The glasses' line first: a page switched after this reading is seen
     // below as a display start not yet taken, and the frame waits.
@@ -180,7 +180,7 @@ void StereoScreen::retrace(const Vga& vga, Display* display)
     }
     if (!display) return;
     if (!composer_.composing()) display->present(shown_);
-    else if (changed) display->present_rgb(composer_.composed());
+    else if (changed || again) display->present_rgb(composer_.composed());
 }
 
 bool StereoScreen::snap(const Vga& vga, const std::string& path, std::string* error) const

@@ -67,8 +67,9 @@ public:
     {
     }
 
-    // Once per retrace the host sees, with or without a window.
-    void retrace(const Vga& vga, Display* display);
+    // Once per retrace the host sees, with or without a window; `again`
+    // presents the composed picture even when it did not change.
+    void retrace(const Vga& vga, Display* display, bool again = false);
     // Whether a stereo viewer is in use now, or its pictures are still
     // being shown: retrace() is then wanted at every frame.
     bool in_stereo() const;

@@ -47,6 +47,8 @@ bool SdlDisplay::open(int scale, int filter, const Settings::Window& place, std:
         *error = SDL_GetError();
         return false;
     }
+    SDL_RendererInfo info;
+    scale_here_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
     return true;
@@ -81,6 +83,13 @@ void SdlDisplay::fit_window(int w, int aspect_w, int aspect_h)
     }
     SDL_ShowWindow(window_);
     if (first && place_.fullscreen && !fullscreen_) toggle_fullscreen();
+    opened_ = true;
+}
+
+bool SdlDisplay::showing() const
+{
+    // Before its first picture the window is hidden on purpose.
+    return !opened_ || !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
 }
 
 SdlDisplay::~SdlDisplay()
@@ -99,7 +108,7 @@ void SdlDisplay::present(const Picture& pic)
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i) {
         auto eight = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
-        colours[i] = 0xFF000000u | (eight(pic.palette[i * 3]) << 16) | (eight(pic.palette[i * 3 + 1]) << 8) |
+        colours[i] = (eight(pic.palette[i * 3]) << 16) | (eight(pic.palette[i * 3 + 1]) << 8) |
                      eight(pic.palette[i * 3 + 2]);
     }
     show(pic.width, pic.height, 4, 3, pic.width, [&](int y, uint32_t* row) {
@@ -115,7 +124,7 @@ void SdlDisplay::present_rgb(const RgbPicture& pic)
          [&](int y, uint32_t* row) {
              for (int x = 0; x < pic.width; ++x) {
                  const uint8_t* c = pic.at(x, y);
-                 row[x] = 0xFF000000u | (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2];
+                 row[x] = (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2];
              }
          });
 }
@@ -127,6 +136,21 @@ void SdlDisplay::show(int w, int h, int aspect_w, int aspect_h, int pointer_widt
     aspect_h_ = aspect_h;
     pointer_width_ = pointer_width;
     fit_window(w, aspect_w, aspect_h);
+    const SDL_Rect r = picture_rect();
+    if (scale_here_) {
+        if (w != width_ || h != height_ || !page_ || r.w != scaler_.out_w() || r.h != scaler_.out_h())
+            make_textures(w, h);
+        if (!page_) return;
+        source_.resize(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y) row_of(y, &source_[static_cast<size_t>(y) * w]);
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(page_, nullptr, &pixels, &pitch) != 0) return;
+        scaler_.scale(source_.data(), w, static_cast<uint32_t*>(pixels), pitch / 4);
+        SDL_UnlockTexture(page_);
+        draw();
+        return;
+    }
     if (w != width_ || h != height_ || !page_ || whole_scale(w, h) != target_scale_) make_textures(w, h);
     if (!page_ || (!target_ && filter_ == 0)) return;
     void* pixels = nullptr;
@@ -144,7 +168,14 @@ void SdlDisplay::draw()
 {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     const SDL_Rect r = picture_rect();
-    if (target_) {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    // The bars beside a picture that does not fill the window.
+    const bool bars = r.w != ow || r.h != oh;
+    if (scale_here_) {
+        if (bars) SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, page_, nullptr, &r);
+    } else if (target_) {
         // The page texture, scaled up crisply, then smoothly into the window.
         SDL_SetRenderTarget(renderer_, target_);
         SDL_RenderCopy(renderer_, page_, nullptr, nullptr);
@@ -225,11 +256,21 @@ void SdlDisplay::make_textures(int w, int h)
     height_ = h;
     target_ = nullptr;
     target_scale_ = whole_scale(w, h);
-    page_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    // Words as the window system keeps them (no alpha: nothing is blended),
+    // updated in place each frame.
+    constexpr Uint32 format = SDL_PIXELFORMAT_RGB888;
+    if (scale_here_) {
+        const SDL_Rect r = picture_rect();
+        constexpr Scaler::Filter filters[] = {Scaler::Filter::sharp, Scaler::Filter::nearest, Scaler::Filter::smooth};
+        scaler_.set(w, h, r.w, r.h, target_scale_, filters[std::clamp(filter_, 0, 2)]);
+        page_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, std::max(1, r.w), std::max(1, r.h));
+        return;
+    }
+    page_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
     // Sharp: whole pixels into a target texture, which alone is fitted
     // smoothly; nearest and smooth draw the page straight to the window.
     if (filter_ == 0)
-        target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w * target_scale_,
+        target_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w * target_scale_,
                                     h * target_scale_);
     if (page_) SDL_SetTextureScaleMode(page_, filter_ == 2 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     if (target_) SDL_SetTextureScaleMode(target_, SDL_ScaleModeLinear);

@@ -5,8 +5,10 @@
 #include <SDL.h>
 
 #include <functional>
+#include <vector>
 #include <string>
 
+#include "pc/host/scale.h"
 #include "pc/linux/display.h"
 
 namespace pc {
@@ -20,6 +22,7 @@ public:
     void set_title(const std::string& title) override;
     bool shown_size(int* width, int* height) const override;
     void set_note(const std::string& text) override;
+    bool showing() const override;
 
     SDL_Window* window() const { return window_; }
     // The picture's size in pixels, as last presented.
@@ -35,7 +38,7 @@ public:
 
 private:
     void make_textures(int w, int h);
-    // Fills the page texture a row at a time (ARGB) and shows it.
+    // Fills the page a row at a time (0x00RRGGBB) and shows it.
     void show(int w, int h, int aspect_w, int aspect_h, int pointer_width,
               const std::function<void(int y, uint32_t* row)>& row_of);
     // A picture of another shape than the last: the window takes its size.
@@ -50,6 +53,12 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* page_ = nullptr;
     SDL_Texture* target_ = nullptr;
+    // SDL's software renderer scales slowly: the picture is then scaled
+    // here, into a page texture of the size it is shown at, and only copied.
+    bool scale_here_ = false;
+    std::vector<uint32_t> source_;  // the picture to scale, 0x00RRGGBB
+    Scaler scaler_;
+    bool opened_ = false;  // the window was shown once
     bool video_ = false;
     bool fullscreen_ = false;
     Settings::Window place_;    // the size and position as left last time; then out of full screen
