@@ -79,6 +79,10 @@ bool StereoComposer::retrace(const Picture& shown, Eye glasses, StereoViewer vie
         Picture& eye = glasses == Eye::left ? left_ : right_;
         const Picture& other = glasses == Eye::left ? right_ : left_;
         bool& have_other = glasses == Eye::left ? have_right_ : have_left_;
+        // The eye sees what it saw before: the composed picture stands.
+        if (composing_ && (glasses == Eye::left ? have_left_ : have_right_) && shown.width == eye.width &&
+            shown.height == eye.height && shown.pixels == eye.pixels && shown.palette == eye.palette)
+            return false;
         take_columns(shown, 0, shown.width, false, &eye);
         // A picture of another size (a mode change) makes no pair.
         if (have_other && (other.width != eye.width || other.height != eye.height)) have_other = false;
