@@ -62,6 +62,8 @@ struct Host::Impl {
     int end_fd = -1;  // readable when an ending signal came
     WaitSet waits;
     std::vector<FdLine*> fd_lines;
+    SerialLine* line_seen[2] = {nullptr, nullptr};  // each port's line when last asked
+    FdLine* line_fd[2] = {nullptr, nullptr};         // the same, when it ends in a descriptor
 
     Impl(Machine& m, const Settings& s) : machine(m), settings(s), presenter(m, s), script(m) {}
 
@@ -71,21 +73,27 @@ struct Host::Impl {
     // least every poll interval.
     void take_input(bool window_ready)
     {
-        const uint64_t now = monotonic_ns();
-        if (terminal) terminal->poll(machine.keyboard(), now);
+        if (terminal) terminal->poll(machine.keyboard());
         if (glove_input) glove_input->pump();
-        if (input && (window_ready || presented || input->event_fd() < 0 ||
-                      now - last_pump >= static_cast<uint64_t>(input->poll_interval_ms()) * 1'000'000)) {
-            presented = false;
-            last_pump = now;
-            const WindowRequests r = input->pump(machine.keyboard(), machine.mouse(), machine.game_port());
-            for (int i = 0; i < r.closes; ++i) window_closed(now);
-            if (r.snapshot) screenshot();
-            if (r.record) toggle_recording();
-            if (r.mouse_mode) mouse_changed_hands();
-            if (r.pauses % 2) hold_still();
-        }
+        if (input) pump_window(window_ready);
         show_note();
+    }
+
+    // The window's events; the clock is read only when nothing else says to
+    // look.
+    void pump_window(bool window_ready)
+    {
+        const bool look = window_ready || presented || input->event_fd() < 0;
+        const uint64_t now = look ? 0 : monotonic_ns();
+        if (!look && now - last_pump < static_cast<uint64_t>(input->poll_interval_ms()) * 1'000'000) return;
+        presented = false;
+        last_pump = look ? monotonic_ns() : now;
+        const WindowRequests r = input->pump(machine.keyboard(), machine.mouse(), machine.game_port());
+        for (int i = 0; i < r.closes; ++i) window_closed(last_pump);
+        if (r.snapshot) screenshot();
+        if (r.record) toggle_recording();
+        if (r.mouse_mode) mouse_changed_hands();
+        if (r.pauses % 2) hold_still();
     }
 
     // The window's note, when what it says changed.
@@ -309,18 +317,27 @@ struct Host::Impl {
 
     // The serial lines that end in a host descriptor and take input now.
     // The lines to wait on; a line that went away is first tried again when
-    // its time for that came, and its next try bounds the wait.
+    // its time for that came, and its next try bounds the wait. What each
+    // port's line is, is asked again only when the line changed, and the
+    // clock is read only when a line ends in a descriptor.
     void gather_lines()
     {
         fd_lines.clear();
         next_line_retry = ~0ull;
-        const uint64_t now = monotonic_ns();
-        for (int i = 0; i < 2; ++i)
-            if (auto* line = dynamic_cast<FdLine*>(machine.com(i).line())) {
-                line->retry(now);
-                next_line_retry = std::min(next_line_retry, line->retry_at());
-                if (line->wants_input()) fd_lines.push_back(line);
+        uint64_t now = 0;
+        for (int i = 0; i < 2; ++i) {
+            SerialLine* seen = machine.com(i).line();
+            if (seen != line_seen[i]) {
+                line_seen[i] = seen;
+                line_fd[i] = dynamic_cast<FdLine*>(seen);
             }
+            FdLine* line = line_fd[i];
+            if (!line) continue;
+            if (!now) now = monotonic_ns();
+            line->retry(now);
+            next_line_retry = std::min(next_line_retry, line->retry_at());
+            if (line->wants_input()) fd_lines.push_back(line);
+        }
     }
     uint64_t next_line_retry = ~0ull;
 
@@ -329,6 +346,12 @@ struct Host::Impl {
     void wait_sources(uint64_t deadline, bool block)
     {
         gather_lines();
+        if (!block && fd_lines.empty() && !(terminal && terminal->fd() >= 0) && !(input && input->event_fd() >= 0)) {
+            // Nothing but the ending signal's pipe: a look would find nothing
+            // the signal handler does not also flag.
+            take_input(false);
+            return;
+        }
         waits.clear();
         const int term_at = waits.add(terminal ? terminal->fd() : -1);
         const int window_at = waits.add(input ? input->event_fd() : -1);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "pc/linux/signals.h"
+#include "pc/linux/wait_set.h"
 #include "pc/keyboard.h"
 
 namespace pc {
@@ -248,7 +249,7 @@ int Terminal::fd()
     return active_ ? STDIN_FILENO : -1;
 }
 
-void Terminal::poll(Keyboard& keyboard, uint64_t host_ns)
+void Terminal::poll(Keyboard& keyboard)
 {
     take_front();
     if (!active_) return;
@@ -257,8 +258,9 @@ void Terminal::poll(Keyboard& keyboard, uint64_t host_ns)
     struct pollfd pfd{STDIN_FILENO, POLLIN, 0};
     if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) n = read(STDIN_FILENO, buf, sizeof buf);
     auto push = [&](TerminalDecoder::Key k) { keyboard.push(k.code, k.flags); };
-    if (n > 0) decoder_.feed(buf, static_cast<size_t>(n), host_ns, push);
-    else decoder_.flush(host_ns, push);
+    // The clock matters only to bytes that came, or wait for the rest of a sequence.
+    if (n > 0) decoder_.feed(buf, static_cast<size_t>(n), monotonic_ns(), push);
+    else if (decoder_.deadline() != ~0ull) decoder_.flush(monotonic_ns(), push);
 }
 
 }  // namespace pc

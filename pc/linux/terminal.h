@@ -74,9 +74,9 @@ public:
     // program started in the background takes the terminal here and in
     // poll() once it is in the foreground.
     int fd();
-    // Reads what the terminal has sent and puts the keys into the buffer;
-    // `host_ns` is the host's clock, for the Esc key's delay.
-    void poll(Keyboard& keyboard, uint64_t host_ns);
+    // Reads what the terminal has sent and puts the keys into the buffer,
+    // a lone Esc once its delay has passed on the host's clock.
+    void poll(Keyboard& keyboard);
     // When poll() must run again even without input (host time, ~0: never).
     uint64_t deadline() const { return decoder_.deadline(); }
     // Puts the terminal back as it was (also safe from a signal handler).
