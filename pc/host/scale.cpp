@@ -50,12 +50,16 @@ void Scaler::set(int source_w, int source_h, int out_w, int out_h, int whole, Fi
 {
     cols_ = axis(source_w, out_w, whole, filter);
     rows_ = axis(source_h, out_h, whole, filter);
+    same_width_ = out_w == source_w;
+    for (const Tap& t : cols_) same_width_ = same_width_ && t.weight == 0;
     for (auto& l : lines_) l.resize(cols_.size());
     line_row_[0] = line_row_[1] = -1;
 }
 
 const uint32_t* Scaler::widened(const uint32_t* source, int source_pitch, int row, int slot)
 {
+    const uint32_t* src = source + static_cast<size_t>(row) * source_pitch;
+    if (same_width_) return src;
     if (line_row_[slot] == row) return lines_[slot].data();
     // The row below the last one blended is the next one on top.
     if (slot == 0 && line_row_[1] == row) {
@@ -63,7 +67,6 @@ const uint32_t* Scaler::widened(const uint32_t* source, int source_pitch, int ro
         std::swap(line_row_[0], line_row_[1]);
         return lines_[0].data();
     }
-    const uint32_t* src = source + static_cast<size_t>(row) * source_pitch;
     uint32_t* dst = lines_[slot].data();
     for (size_t x = 0; x < cols_.size(); ++x) {
         const Tap t = cols_[x];
@@ -73,13 +76,26 @@ const uint32_t* Scaler::widened(const uint32_t* source, int source_pitch, int ro
     return dst;
 }
 
-void Scaler::scale(const uint32_t* source, int source_pitch, uint32_t* out, int out_pitch)
+void Scaler::rows_of(int from, int to, int* first, int* last) const
+{
+    *first = 0;
+    *last = -1;
+    const int n = out_h();
+    int y = 0;
+    while (y < n && rows_[y].from + (rows_[y].weight ? 1 : 0) < from) ++y;
+    *first = y;
+    while (y < n && rows_[y].from <= to) ++y;
+    *last = y - 1;
+}
+
+void Scaler::scale(const uint32_t* source, int source_pitch, uint32_t* out, int out_pitch, int first, int last)
 {
     line_row_[0] = line_row_[1] = -1;  // a new picture
     const size_t w = cols_.size();
-    for (size_t y = 0; y < rows_.size(); ++y) {
+    if (last < 0 || last >= out_h()) last = out_h() - 1;
+    for (int y = std::max(0, first); y <= last; ++y) {
         const Tap t = rows_[y];
-        uint32_t* dst = out + y * static_cast<size_t>(out_pitch);
+        uint32_t* dst = out + static_cast<size_t>(y - first) * out_pitch;
         if (!t.weight) {
             std::memcpy(dst, widened(source, source_pitch, t.from, 0), w * sizeof *dst);
             continue;

@@ -20,9 +20,13 @@ public:
     int out_w() const { return static_cast<int>(cols_.size()); }
     int out_h() const { return static_cast<int>(rows_.size()); }
 
-    // Scales `source` (rows `source_pitch` words apart) into `out` (rows
-    // `out_pitch` words apart).
-    void scale(const uint32_t* source, int source_pitch, uint32_t* out, int out_pitch);
+    // Scales `source` (rows `source_pitch` words apart) into output rows
+    // `first` to `last` (-1: to the end), `out` being row `first` and rows
+    // `out_pitch` words apart.
+    void scale(const uint32_t* source, int source_pitch, uint32_t* out, int out_pitch, int first = 0, int last = -1);
+    // The output rows that source rows `from` to `to` colour: *first to
+    // *last (*last < *first when none).
+    void rows_of(int from, int to, int* first, int* last) const;
 
 private:
     // Where one output pixel along an axis takes its colour: source pixel
@@ -35,6 +39,7 @@ private:
     const uint32_t* widened(const uint32_t* source, int source_pitch, int row, int slot);
 
     std::vector<Tap> cols_, rows_;
+    bool same_width_ = false;  // the columns are the source's own
     std::vector<uint32_t> lines_[2];  // two widened source rows
     int line_row_[2] = {-1, -1};
 };

@@ -111,26 +111,44 @@ void SdlDisplay::present(const Picture& pic)
         colours[i] = (eight(pic.palette[i * 3]) << 16) | (eight(pic.palette[i * 3 + 1]) << 8) |
                      eight(pic.palette[i * 3 + 2]);
     }
-    show(pic.width, pic.height, 4, 3, pic.width, [&](int y, uint32_t* row) {
-        const uint8_t* src = &pic.pixels[static_cast<size_t>(y) * pic.width];
-        for (int x = 0; x < pic.width; ++x) row[x] = colours[src[x]];
+    // Rows are compared with the picture shown before: only changed ones
+    // are made again.
+    const size_t w = static_cast<size_t>(pic.width);
+    const bool all = kept_.size() != pic.pixels.size() || kept_palette_ != pic.palette || kept_rgb_;
+    kept_.resize(pic.pixels.size());
+    kept_palette_ = pic.palette;
+    kept_rgb_ = false;
+    show(pic.width, pic.height, 4, 3, pic.width, all, [&](int y, uint32_t* row, bool every) {
+        const uint8_t* src = &pic.pixels[y * w];
+        uint8_t* kept = &kept_[y * w];
+        if (!every && std::memcmp(src, kept, w) == 0) return false;
+        std::memcpy(kept, src, w);
+        for (size_t x = 0; x < w; ++x) row[x] = colours[src[x]];
+        return true;
     });
 }
 
 void SdlDisplay::present_rgb(const RgbPicture& pic)
 {
     if (pic.width <= 0 || pic.height <= 0 || pic.aspect_w <= 0 || pic.aspect_h <= 0) return;
-    show(pic.width, pic.height, pic.aspect_w, pic.aspect_h, pic.pointer_width > 0 ? pic.pointer_width : pic.width,
-         [&](int y, uint32_t* row) {
-             for (int x = 0; x < pic.width; ++x) {
-                 const uint8_t* c = pic.at(x, y);
-                 row[x] = (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2];
-             }
+    const size_t w = static_cast<size_t>(pic.width) * 3;
+    const bool all = kept_.size() != pic.rgb.size() || !kept_rgb_;
+    kept_.resize(pic.rgb.size());
+    kept_rgb_ = true;
+    show(pic.width, pic.height, pic.aspect_w, pic.aspect_h, pic.pointer_width > 0 ? pic.pointer_width : pic.width, all,
+         [&](int y, uint32_t* row, bool every) {
+             const uint8_t* src = &pic.rgb[y * w];
+             uint8_t* kept = &kept_[y * w];
+             if (!every && std::memcmp(src, kept, w) == 0) return false;
+             std::memcpy(kept, src, w);
+             for (int x = 0; x < pic.width; ++x, src += 3)
+                 row[x] = (uint32_t{src[0]} << 16) | (uint32_t{src[1]} << 8) | src[2];
+             return true;
          });
 }
 
-void SdlDisplay::show(int w, int h, int aspect_w, int aspect_h, int pointer_width,
-                      const std::function<void(int y, uint32_t* row)>& row_of)
+void SdlDisplay::show(int w, int h, int aspect_w, int aspect_h, int pointer_width, bool all,
+                      const std::function<bool(int y, uint32_t* row, bool all)>& row_of)
 {
     aspect_w_ = aspect_w;
     aspect_h_ = aspect_h;
@@ -138,16 +156,29 @@ void SdlDisplay::show(int w, int h, int aspect_w, int aspect_h, int pointer_widt
     fit_window(w, aspect_w, aspect_h);
     const SDL_Rect r = picture_rect();
     if (scale_here_) {
-        if (w != width_ || h != height_ || !page_ || r.w != scaler_.out_w() || r.h != scaler_.out_h())
+        if (w != width_ || h != height_ || !page_ || r.w != scaler_.out_w() || r.h != scaler_.out_h()) {
             make_textures(w, h);
+            all = true;
+        }
         if (!page_) return;
         source_.resize(static_cast<size_t>(w) * h);
-        for (int y = 0; y < h; ++y) row_of(y, &source_[static_cast<size_t>(y) * w]);
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(page_, nullptr, &pixels, &pitch) != 0) return;
-        scaler_.scale(source_.data(), w, static_cast<uint32_t*>(pixels), pitch / 4);
-        SDL_UnlockTexture(page_);
+        int changed_from = h, changed_to = -1;
+        for (int y = 0; y < h; ++y)
+            if (row_of(y, &source_[static_cast<size_t>(y) * w], all)) {
+                changed_from = std::min(changed_from, y);
+                changed_to = y;
+            }
+        // Only the window rows the changed rows colour are scaled again.
+        int first = 0, last = -1;
+        scaler_.rows_of(changed_from, changed_to, &first, &last);
+        if (last >= first) {
+            const SDL_Rect rows{0, first, r.w, last - first + 1};
+            void* pixels = nullptr;
+            int pitch = 0;
+            if (SDL_LockTexture(page_, &rows, &pixels, &pitch) != 0) return;
+            scaler_.scale(source_.data(), w, static_cast<uint32_t*>(pixels), pitch / 4, first, last);
+            SDL_UnlockTexture(page_);
+        }
         draw();
         return;
     }
@@ -157,7 +188,7 @@ void SdlDisplay::show(int w, int h, int aspect_w, int aspect_h, int pointer_widt
     int pitch = 0;
     if (SDL_LockTexture(page_, nullptr, &pixels, &pitch) != 0) return;
     for (int y = 0; y < h; ++y)
-        row_of(y, reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch));
+        row_of(y, reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch), true);
     SDL_UnlockTexture(page_);
     draw();
 }

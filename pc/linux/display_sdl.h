@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <functional>
 #include <vector>
 #include <string>
@@ -38,9 +39,11 @@ public:
 
 private:
     void make_textures(int w, int h);
-    // Fills the page a row at a time (0x00RRGGBB) and shows it.
-    void show(int w, int h, int aspect_w, int aspect_h, int pointer_width,
-              const std::function<void(int y, uint32_t* row)>& row_of);
+    // Fills the page a row at a time (0x00RRGGBB) and shows it. `row_of`
+    // makes a row, or says it is as it was (false) unless `all` rows are
+    // wanted.
+    void show(int w, int h, int aspect_w, int aspect_h, int pointer_width, bool all,
+              const std::function<bool(int y, uint32_t* row, bool all)>& row_of);
     // A picture of another shape than the last: the window takes its size.
     void fit_window(int w, int aspect_w, int aspect_h);
     int whole_scale(int w, int h) const;
@@ -57,6 +60,10 @@ private:
     // here, into a page texture of the size it is shown at, and only copied.
     bool scale_here_ = false;
     std::vector<uint32_t> source_;  // the picture to scale, 0x00RRGGBB
+    // The picture last presented, to find the rows that changed.
+    std::vector<uint8_t> kept_;
+    std::array<uint8_t, 768> kept_palette_{};
+    bool kept_rgb_ = false;
     Scaler scaler_;
     bool opened_ = false;  // the window was shown once
     bool video_ = false;
