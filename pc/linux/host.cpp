@@ -370,9 +370,6 @@ struct Host::Impl {
                 until = std::min(until, now + static_cast<uint64_t>(glove_input->poll_interval_ms()) * 1'000'000);
             ok = waits.wait(until);
             if (!ok && waits.empty()) return;  // only a signal could end it
-        } else if (waits.size() == (end_fd >= 0 ? 1u : 0u)) {
-            take_input(false);
-            return;
         } else {
             ok = waits.look();
         }
