@@ -179,7 +179,7 @@ void SdlDisplay::show(int w, int h, int aspect_w, int aspect_h, int pointer_widt
             scaler_.scale(source_.data(), w, static_cast<uint32_t*>(pixels), pitch / 4, first, last);
             SDL_UnlockTexture(page_);
         }
-        draw();
+        draw(first, last);
         return;
     }
     if (w != width_ || h != height_ || !page_ || whole_scale(w, h) != target_scale_) make_textures(w, h);
@@ -195,7 +195,7 @@ void SdlDisplay::show(int w, int h, int aspect_w, int aspect_h, int pointer_widt
 
 void SdlDisplay::set_title(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
 
-void SdlDisplay::draw()
+void SdlDisplay::draw(int first, int last)
 {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     const SDL_Rect r = picture_rect();
@@ -204,8 +204,20 @@ void SdlDisplay::draw()
     // The bars beside a picture that does not fill the window.
     const bool bars = r.w != ow || r.h != oh;
     if (scale_here_) {
-        if (bars) SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, page_, nullptr, &r);
+        // The software renderer keeps the window's pixels from one frame to
+        // the next: only the rows that changed are copied, unless the window
+        // is new or another size, or a note lies over the picture.
+        const bool rows_only = first <= last && note_.empty() && ow == drawn_w_ && oh == drawn_h_;
+        if (rows_only) {
+            const SDL_Rect from{0, first, r.w, last - first + 1};
+            const SDL_Rect to{r.x, r.y + first, r.w, last - first + 1};
+            SDL_RenderCopy(renderer_, page_, &from, &to);
+        } else {
+            if (bars) SDL_RenderClear(renderer_);
+            SDL_RenderCopy(renderer_, page_, nullptr, &r);
+            drawn_w_ = ow;
+            drawn_h_ = oh;
+        }
     } else if (target_) {
         // The page texture, scaled up crisply, then smoothly into the window.
         SDL_SetRenderTarget(renderer_, target_);
@@ -287,6 +299,7 @@ void SdlDisplay::make_textures(int w, int h)
     height_ = h;
     target_ = nullptr;
     target_scale_ = whole_scale(w, h);
+    drawn_w_ = drawn_h_ = 0;
     // Words as the window system keeps them (no alpha: nothing is blended),
     // updated in place each frame.
     constexpr Uint32 format = SDL_PIXELFORMAT_RGB888;

@@ -47,7 +47,9 @@ private:
     // A picture of another shape than the last: the window takes its size.
     void fit_window(int w, int aspect_w, int aspect_h);
     int whole_scale(int w, int h) const;
-    void draw();
+    // Shows the page; with the picture scaled here, rows `first` to `last`
+    // of it changed (none: all are drawn).
+    void draw(int first = 0, int last = -1);
     // The host's note over the picture, made again when its text or the
     // picture's size changed.
     void draw_note();
@@ -66,6 +68,7 @@ private:
     bool kept_rgb_ = false;
     Scaler scaler_;
     bool opened_ = false;  // the window was shown once
+    int drawn_w_ = 0, drawn_h_ = 0;  // the window's size when all of it was last drawn
     bool video_ = false;
     bool fullscreen_ = false;
     Settings::Window place_;    // the size and position as left last time; then out of full screen
