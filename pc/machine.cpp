@@ -22,11 +22,11 @@ constexpr uint64_t poll_window_ns = 1'000'000;
 // ends every wait at once, so a key is never later for it.
 constexpr uint64_t real_lead_ns = 4'000'000;
 
-// The host's time spent showing frames is not the PC's: a present as long as
-// the retrace pulse would otherwise let the clock catch up past the pulse,
-// and a program waiting for it would miss every one. The clock stands still
-// while a frame is shown and makes the time up while the program waits, up
-// to this much; beyond it the clock catches up at once.
+// The host's time spent showing frames, or waking late, is not the PC's: a
+// present or a wake as long as the retrace pulse would otherwise let the
+// clock catch up past the pulse, and a program waiting for it would miss
+// every one. The clock stands still meanwhile and makes the time up while
+// the program waits, up to this much; beyond it the clock catches up at once.
 constexpr uint64_t max_behind_ns = 50'000'000;
 
 }  // namespace
@@ -160,6 +160,13 @@ void Machine::idle_until(uint64_t deadline)
             // Asleep until the host's clock has caught up: then the program
             // runs ahead again, through the next few milliseconds at once.
             platform_->wait(next == Timeline::never ? Platform::never : host_time_of(next));
+            // Woken later than asked (a busy host): the clock stops at what
+            // was waited for, as a retrace pulse must not pass unseen, and
+            // makes the time up at later waits.
+            if (next != Timeline::never) {
+                const uint64_t host_now = host_now_emulated();
+                if (host_now > next) fall_behind(host_now - next);
+            }
             sync_real();
             // Woken by the deadline rather than by input: the time has come.
             if (clock_.now() < next && within_lead()) clock_.charge(next - clock_.now());

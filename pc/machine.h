@@ -101,8 +101,9 @@ private:
     Machine();
     void plug_devices();
     void sync_real_clock();
-    // The host spent `ns` showing a frame: in the real pace the clock does
-    // not count them until catch_up_before() makes them up.
+    // The host spent `ns` showing a frame, or woke `ns` late: in the real
+    // pace the clock does not count them until catch_up_before() makes them
+    // up.
     void fall_behind(uint64_t ns);
     // Makes up time the clock is behind while the program waits for `next`.
     void catch_up_before(uint64_t next);
