@@ -106,15 +106,6 @@ TEST(Recording, AVideoIs4By3WithTheFramesAtTheirTimes)
     }
 }
 
-bool eventually(const std::function<bool()>& done, int seconds = 60)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
 
 TEST(Captures, F12SavesThePictureAsShownAndF11RecordsWithTheNotesOverTheWindowOnly)
 {
@@ -153,14 +144,14 @@ TEST(Captures, F12SavesThePictureAsShownAndF11RecordsWithTheNotesOverTheWindowOn
     }
     ASSERT_GT(demo, 0);
     std::error_code ec;
-    ASSERT_TRUE(eventually([&] { return fs::exists(dir + "/page.png", ec); })) << "demo is in graphics";
+    ASSERT_TRUE(e2e::eventually([&] { return fs::exists(dir + "/page.png", ec); })) << "demo is in graphics";
     const pc::Picture page = e2e::picture(dir + "/page.png");
     ASSERT_EQ(page.width, 320);
     // The keys go to the window under the pointer, which is left where it
     // is (over it): moving it would move the PC's pointer.
 
     shell(xdo + "key F12");
-    ASSERT_TRUE(eventually([&] { return fs::exists(shots + "/demo-001.png", ec); })) << "into the capture folder";
+    ASSERT_TRUE(e2e::eventually([&] { return fs::exists(shots + "/demo-001.png", ec); })) << "into the capture folder";
     pc::RgbPicture shot, want, rgb;
     std::string error;
     ASSERT_TRUE(pc::read_png_rgb(shots + "/demo-001.png", &shot, &error)) << error;
@@ -201,14 +192,14 @@ TEST(Captures, F12SavesThePictureAsShownAndF11RecordsWithTheNotesOverTheWindowOn
     EXPECT_EQ(elsewhere, 0) << "the rest of the window is the capture";
 
     shell(xdo + "key F11");
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(e2e::eventually([&] {
         for (const auto& e : fs::directory_iterator(shots, ec))
             if (e.path().extension() == ".gif") return true;
         return false;
     })) << "a recording is being made";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     shell(xdo + "key F11");
-    ASSERT_TRUE(eventually([&] { return fs::exists(shots + "/demo-001.gif", ec); })) << "and ends under its name";
+    ASSERT_TRUE(e2e::eventually([&] { return fs::exists(shots + "/demo-001.gif", ec); })) << "and ends under its name";
     EXPECT_EQ(shell("ffprobe -v error -show_entries stream=width,height,sample_aspect_ratio -of csv=p=0 '" + shots +
                     "/demo-001.gif'"),
               "320,200,53:64\n")
@@ -217,12 +208,7 @@ TEST(Captures, F12SavesThePictureAsShownAndF11RecordsWithTheNotesOverTheWindowOn
     shell(xdo + "key q");
     shell(xdo + "key y");
     int status = 0;
-    const bool ended = eventually([&] { return waitpid(demo, &status, WNOHANG) == demo; });
-    if (!ended) {
-        kill(demo, SIGKILL);
-        waitpid(demo, &status, 0);
-    }
-    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(e2e::ended(demo, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -88,17 +88,6 @@ std::map<std::string, std::string> window_env(const e2e::VirtualX& x, const std:
     return env;
 }
 
-// Asks `done` every 50 ms until it says yes or `seconds` have passed: the
-// window's answers come as fast as a busy machine allows, and no sooner.
-bool eventually(const std::function<bool()>& done, int seconds = 60)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
 
 size_t differing(const pc::Picture& a, const pc::Picture& b)
 {
@@ -148,7 +137,7 @@ TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
     const auto said = [&] { return "demo said:\n" + e2e::read_file(dir + "/err.txt"); };
 
     const auto titled = [&](const std::string& words) {
-        return eventually([&] { return !shell(xdo + "search --name \"" + words + "\"").empty(); }, 120);
+        return e2e::eventually([&] { return !shell(xdo + "search --name \"" + words + "\"").empty(); }, 120);
     };
     ASSERT_TRUE(titled("demo \\(deskvr\\) - the mouse moves the glove")) << "the title names the program and the hotkey\n"
                                                                          << said();
@@ -179,14 +168,14 @@ TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
         std::snprintf(name, sizeof name, "/demo-%03d.png", ++shot);
         shell(xdo + "key F12");
         std::error_code ec;
-        if (!eventually([&] { return fs::exists(shots + name, ec); }, 30)) return pc::Picture{};
+        if (!e2e::eventually([&] { return fs::exists(shots + name, ec); }, 30)) return pc::Picture{};
         return e2e::picture(shots + name);
     };
     // Screenshots until one has `wanted` and the next one is the same (the
     // glove's filters have brought the hand to rest); the last one taken.
     auto shoot_until = [&](const std::function<bool(const pc::Picture&)>& wanted) {
         pc::Picture p, last;
-        eventually([&] {
+        e2e::eventually([&] {
             p = screenshot();
             const bool settled = p.width == 320 && wanted(p) && p.pixels == last.pixels;
             last = p;
@@ -231,12 +220,7 @@ TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
     shell(xdo + "key q");
     shell(xdo + "key y");
     int status = 0;
-    const bool ended = eventually([&] { return waitpid(demo, &status, WNOHANG) == demo; });
-    if (!ended) {
-        kill(demo, SIGKILL);
-        waitpid(demo, &status, 0);
-    }
-    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(e2e::ended(demo, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(PadGloveInAWindow, TheHandMovesAndTheFistCloses)

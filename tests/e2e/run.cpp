@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -135,6 +137,24 @@ std::map<std::string, std::string> environment()
     return env;
 }
 
+bool eventually(const std::function<bool()>& done, int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+bool ended(pid_t pid, int* status, int seconds)
+{
+    if (eventually([&] { return waitpid(pid, status, WNOHANG) == pid; }, seconds)) return true;
+    kill(pid, SIGKILL);
+    waitpid(pid, status, 0);
+    return false;
+}
+
 namespace {
 
 // Whether display `n` looks taken: its lock file, or its socket in the
@@ -187,6 +207,16 @@ VirtualX::VirtualX(const std::string& screen)
         if (pid_ > 0 && poll(&p, 1, 20000) == 1 && read(fds[0], buf, sizeof buf - 1) > 0) display_ = std::string(":") + buf;
         while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' ')) display_.pop_back();
         close(fds[0]);
+        // A server that said it was ready but is gone a moment later (it lost
+        // its socket to another one starting on the same number) is no use.
+        if (!display_.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                display_.clear();
+                continue;
+            }
+        }
         if (display_.empty() && pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);

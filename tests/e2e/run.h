@@ -2,6 +2,9 @@
 // script, and compares their snapshots with reviewed expected pictures.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -90,6 +93,13 @@ private:
     int pid_ = -1;
     std::string display_;
 };
+
+// Asks `done` every 50 ms until it says yes or `seconds` have passed: a
+// window's answers come as fast as a busy machine allows, and no sooner.
+bool eventually(const std::function<bool()>& done, int seconds = 60);
+// Waits up to `seconds` for the child `pid` to end, with its status; a
+// child still running then is killed, and the answer is false.
+bool ended(pid_t pid, int* status, int seconds = 60);
 
 // Reads a file whole (empty when it cannot be read).
 std::string read_file(const std::string& path);
