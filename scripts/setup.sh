@@ -8,16 +8,8 @@ build=${1:-build}
 [ $# -gt 0 ] && shift
 
 packages="build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev libosmesa6-dev xvfb xauth gcc-avr avr-libc binutils-avr simavr libsimavr-dev libsimavrparts1 libelf-dev libassimp-dev libmeshoptimizer-dev libjpeg-dev xdotool g++-multilib libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg libinih-dev"
-missing=""
-for p in $packages; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    echo "deskvr: installing$missing"
-    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
-fi
+. scripts/packages.sh
+need_packages $packages
 
 cmake -S . -B "$build" -G Ninja "$@"
 # DESKVR_TARGETS: only these targets (scripts/demo.sh builds what its first run needs).

@@ -13,16 +13,8 @@ case "$1" in serve|test) what=$1; shift ;; esac
 build=${1:-build-web}
 
 packages="emscripten cmake ninja-build googletest python3 python3-websocket chromium firefox-esr"
-missing=""
-for p in $packages; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    echo "deskvr: installing$missing"
-    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
-fi
+. scripts/packages.sh
+need_packages $packages
 
 # Debian's emscripten finds its JavaScript tools through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
