@@ -110,6 +110,20 @@ private:
     int x_ = 0, y_ = 0, z_ = 0, rot_ = 0, buttons_ = 0;
 };
 
+// The live gloves a pad or the mouse sets through its mapping and the
+// simulated devices sample.
+class PadGlove : public LiveGlove {
+public:
+    GloveSample sample(uint64_t t) override { return mapping.sample(t); }
+    PadMapping mapping;
+};
+
+class MouseGlove : public LiveGlove {
+public:
+    GloveSample sample(uint64_t) override { return mapping.sample(); }
+    MouseMapping mapping;
+};
+
 // Who speaks in a live glove's notes: the program, and the setting that
 // asked for the source.
 struct GloveInputNames {

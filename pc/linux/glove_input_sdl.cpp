@@ -15,19 +15,6 @@ namespace pc {
 
 namespace {
 
-// A live glove that a source sets and the simulated devices sample.
-class PadGlove : public LiveGlove {
-public:
-    GloveSample sample(uint64_t t) override { return mapping.sample(t); }
-    PadMapping mapping;
-};
-
-class MouseGlove : public LiveGlove {
-public:
-    GloveSample sample(uint64_t) override { return mapping.sample(); }
-    MouseMapping mapping;
-};
-
 class PadSource;
 class MouseSource;
 int pad_sources = 0;

@@ -72,18 +72,6 @@ private:
     std::vector<uint8_t> rgba_;
 };
 
-class PadGlove : public LiveGlove {
-public:
-    GloveSample sample(uint64_t t) override { return mapping.sample(t); }
-    PadMapping mapping;
-};
-
-class MouseGlove : public LiveGlove {
-public:
-    GloveSample sample(uint64_t) override { return mapping.sample(); }
-    MouseMapping mapping;
-};
-
 // DESKVR_GLOVE=gamepad: the first pad of the Gamepad API with the standard
 // layout, read at every look at the input, mapped as natively.
 class WebPad : public GloveInput {
