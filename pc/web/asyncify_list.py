@@ -51,13 +51,13 @@ def main():
     for s in missing:
         print("asyncify_list.py: note: %s...) was folded into its callers" % s, file=sys.stderr)
     seen = set(sites)
-    todo = list(sites)
-    while todo:
-        f = todo.pop()
+    pending = list(sites)
+    while pending:
+        f = pending.pop()
         for c in callers.get(f, ()):
             if c not in seen:
                 seen.add(c)
-                todo.append(c)
+                pending.append(c)
     if not sites:
         sys.exit("asyncify_list.py: none of the wait sites is in %s" % graph)
     with open(out, "w") as f:

@@ -47,10 +47,10 @@ def tree_cpu(pid):
             children.setdefault(int(fields[1]), []).append(int(p))
         except OSError:
             continue
-    todo = [pid]
-    while todo:
-        p = todo.pop()
-        todo.extend(children.get(p, []))
+    pending = [pid]
+    while pending:
+        p = pending.pop()
+        pending.extend(children.get(p, []))
         try:
             with open("/proc/%d/stat" % p) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
