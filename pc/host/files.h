@@ -1,6 +1,7 @@
-// The files the shared host code reads (scripts, glove samples), opened the
-// platform's way: regular files only, and never with an open that could
-// wait (a FIFO with no writer). Each platform defines it.
+// The files the shared host code reads line by line (scripts, glove
+// samples, the settings file): regular files only, never with an open that
+// could wait (a FIFO with no writer), as the run-time's open_read opens
+// them, but of any length and not searched for. Defined beside open_read.
 #pragma once
 
 #include <cstdio>

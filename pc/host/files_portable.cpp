@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
 #include <system_error>
 
+#include "pc/host/files.h"
 #include "pc/host/save_names.h"
 #include "pc/host/search_path.h"
 #include "pc/readfile.h"
@@ -207,7 +209,6 @@ std::FILE* open_here(const char* name, bool binary, std::string* why, bool* miss
         set_why(why, std::strerror(errno));
         return nullptr;
     }
-    save_report_leftovers(name);
     return f;
 }
 
@@ -217,9 +218,17 @@ std::FILE* open_read(const char* name, bool binary, std::string* why, long limit
 {
     return open_searched(
         name, [binary, limit](const std::string& path, std::string* w, bool* missing) {
-            return open_here(path.c_str(), binary, w, missing, limit);
+            std::FILE* f = open_here(path.c_str(), binary, w, missing, limit);
+            if (f) save_report_leftovers(path.c_str());
+            return f;
         },
         why);
+}
+
+std::FILE* open_regular_file(const std::string& path, std::string* error)
+{
+    bool missing = false;
+    return open_here(path.c_str(), true, error, &missing, std::numeric_limits<long>::max());
 }
 
 }  // namespace pc

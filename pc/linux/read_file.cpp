@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pc/host/files.h"
 #include "pc/host/save_names.h"
 #include "pc/host/search_path.h"
 #include "pc/savefile.h"
@@ -40,38 +41,48 @@ int capped_close(void* cookie)
     return r;
 }
 
-// One try of the open, at `name` itself.
-std::FILE* open_here(const char* name, std::string* why, bool* missing, long limit)
+// A regular file at `name` opened without waiting: its descriptor, or -1
+// with the reason in *why (*missing when there is no such file).
+int open_regular_fd(const char* name, std::string* why, bool* missing, struct stat* st)
 {
-    auto fail = [why](const std::string& text) -> std::FILE* {
+    auto fail = [why](const std::string& text) {
         if (why) *why = text;
-        return nullptr;
+        return -1;
     };
     const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         *missing = errno == ENOENT;
         return fail(std::strerror(errno));
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *st = {};
+    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
         const int err = errno;
         ::close(fd);
-        return fail(S_ISDIR(st.st_mode) ? "is a directory"
-                    : err && !st.st_mode ? std::string(std::strerror(err))
-                                         : "not a regular file");
+        return fail(S_ISDIR(st->st_mode) ? "is a directory"
+                    : err && !st->st_mode ? std::string(std::strerror(err))
+                                          : "not a regular file");
     }
+    return fd;
+}
+
+// One try of the open, at `name` itself.
+std::FILE* open_here(const char* name, std::string* why, bool* missing, long limit)
+{
+    struct stat st;
+    const int fd = open_regular_fd(name, why, missing, &st);
+    if (fd < 0) return nullptr;
     if (st.st_size > limit) {
         ::close(fd);
-        return fail(read_too_large_text(limit));
+        if (why) *why = read_too_large_text(limit);
+        return nullptr;
     }
-    save_report_leftovers(name);
     static const cookie_io_functions_t io = {capped_read, nullptr, nullptr, capped_close};
     auto* cookie = new Capped{fd, limit};
     std::FILE* f = fopencookie(cookie, "r", io);
     if (!f) {
         delete cookie;
         ::close(fd);
-        return fail(std::strerror(ENOMEM));
+        if (why) *why = std::strerror(ENOMEM);
     }
     return f;
 }
@@ -82,9 +93,27 @@ std::FILE* open_read(const char* name, bool, std::string* why, long limit)
 {
     return open_searched(
         name, [limit](const std::string& path, std::string* w, bool* missing) {
-            return open_here(path.c_str(), w, missing, limit);
+            std::FILE* f = open_here(path.c_str(), w, missing, limit);
+            if (f) save_report_leftovers(path.c_str());
+            return f;
         },
         why);
+}
+
+std::FILE* open_regular_file(const std::string& path, std::string* error)
+{
+    bool missing = false;
+    struct stat st;
+    const int fd = open_regular_fd(path.c_str(), error, &missing, &st);
+    if (fd < 0) return nullptr;
+    // Read to its end as a stream: the line readers bound what they hold.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        *error = std::strerror(errno);
+        ::close(fd);
+    }
+    return f;
 }
 
 }  // namespace pc
