@@ -93,6 +93,21 @@ class Browser:
         with open(path, "wb") as f:
             f.write(base64.b64decode(data))
 
+    def send(self, method, **params):
+        """One command over the protocol's socket and its answer; what else
+        comes meanwhile is kept in `events`."""
+        self.next_id += 1
+        my_id = self.next_id
+        self.ws.send(json.dumps({"id": my_id, "method": method, "params": params}))
+        while True:
+            msg = json.loads(self.ws.recv())
+            if msg.get("id") == my_id:
+                error = self._error(msg)
+                if error:
+                    raise RuntimeError("%s: %s" % (method, error))
+                return msg.get("result", {})
+            self.events.append(msg)
+
     def wait_for(self, expression, timeout=30, what=None):
         """Polls `expression` until it is truthy; its value."""
         deadline = time.time() + timeout
@@ -156,17 +171,9 @@ class Chromium(Browser):
         self.send("Page.enable")
         self.send("Runtime.enable")
 
-    def send(self, method, **params):
-        self.next_id += 1
-        my_id = self.next_id
-        self.ws.send(json.dumps({"id": my_id, "method": method, "params": params}))
-        while True:
-            msg = json.loads(self.ws.recv())
-            if msg.get("id") == my_id:
-                if "error" in msg:
-                    raise RuntimeError("%s: %s" % (method, msg["error"]))
-                return msg.get("result", {})
-            self.events.append(msg)
+    @staticmethod
+    def _error(msg):
+        return msg.get("error")
 
     def eval(self, expression, await_promise=False):
         r = self.send("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=await_promise)
@@ -201,19 +208,13 @@ class Firefox(Browser):
                             "--remote-debugging-port=0", "about:blank"], r"WebDriver BiDi listening on (ws://\S+)").group(1)
         self.ws = websocket.create_connection(url + "/session", timeout=60, suppress_origin=True)
         self.next_id = 0
+        self.events = []
         self.send("session.new", capabilities={})
         self.context = self.send("browsingContext.getTree")["contexts"][0]["context"]
 
-    def send(self, method, **params):
-        self.next_id += 1
-        my_id = self.next_id
-        self.ws.send(json.dumps({"id": my_id, "method": method, "params": params}))
-        while True:
-            msg = json.loads(self.ws.recv())
-            if msg.get("id") == my_id:
-                if msg.get("type") == "error":
-                    raise RuntimeError("%s: %s" % (method, msg.get("message")))
-                return msg.get("result", {})
+    @staticmethod
+    def _error(msg):
+        return msg.get("message") if msg.get("type") == "error" else None
 
     def eval(self, expression):
         r = self.send("script.evaluate", expression="JSON.stringify(%s)" % expression,
