@@ -11,6 +11,9 @@
 
 namespace pc {
 
+class Machine;
+struct Settings;
+
 // `index` 0 for COM1, 1 for COM2; `glove` is the glove a simulated box
 // reads, on the machine's `clock`. Null for `none` and for a line that
 // cannot be had, which is reported on the error stream in one line naming
@@ -20,6 +23,9 @@ std::unique_ptr<SerialLine> open_serial_line(int index, const std::string& setti
 // Whether a setting puts something outside the PC on the line (a
 // pseudo-terminal or a device), whose pace is the host's.
 bool serial_setting_is_outside(const std::string& setting);
+// Hangs on the machine's ports what the COM1, COM2 and LPT1 settings name,
+// the simulated devices reading `glove`.
+void connect_ports(Machine& machine, const Settings& settings, const GloveSim& glove);
 // What the platform puts on a line for an outside setting (a pseudo-terminal,
 // a device): null after a one-line note naming `variable` when it cannot.
 // Each platform defines it.

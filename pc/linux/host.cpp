@@ -11,7 +11,6 @@
 #include "pc/host/captures.h"
 #include "pc/host/glove_input.h"
 #include "pc/host/glove_sim.h"
-#include "pc/host/lpt_open.h"
 #include "pc/host/notes.h"
 #include "pc/host/presenter.h"
 #include "pc/host/requests.h"
@@ -439,9 +438,7 @@ Host::Host(Machine& machine) : settings_(load_settings(host_switches())), impl_(
                                   settings_.clock == Settings::Clock::automatic);
     machine.clock().set_pace(pace);
     // What hangs off the ports.
-    machine.lpt1().attach(open_lpt_backend(settings_.lpt1, d.glove_sim, machine.clock()));
-    for (int i = 0; i < 2; ++i)
-        machine.com(i).connect(open_serial_line(i, settings_.com[i], d.glove_sim, machine.clock()));
+    connect_ports(machine, settings_, d.glove_sim);
     // The script's first lines (a glove, a wait) begin at once.
     d.script.run(ScriptRunner::Event::time);
 }

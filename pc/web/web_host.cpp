@@ -18,7 +18,6 @@
 #include "pc/host/display.h"
 #include "pc/host/glove_input.h"
 #include "pc/host/glove_sim.h"
-#include "pc/host/lpt_open.h"
 #include "pc/host/notes.h"
 #include "pc/host/presenter.h"
 #include "pc/host/requests.h"
@@ -155,8 +154,7 @@ public:
         // The page is someone's screen: the real pace unless the address
         // asks for the virtual one.
         machine.clock().set_pace(choose_pace(settings_, false, script_.loaded()));
-        machine.lpt1().attach(open_lpt_backend(settings_.lpt1, glove(), machine.clock()));
-        for (int i = 0; i < 2; ++i) machine.com(i).connect(open_serial_line(i, settings_.com[i], glove(), machine.clock()));
+        connect_ports(machine, settings_, glove());
         machine.mouse().set_present(true);
         script_.run(ScriptRunner::Event::time);
     }
