@@ -61,6 +61,7 @@ struct Host::Impl {
     int end_fd = -1;  // readable when an ending signal came
     WaitSet waits;
     std::vector<FdLine*> fd_lines;
+    std::vector<int> line_at;  // each line's place in the wait set, kept between waits
     SerialLine* line_seen[2] = {nullptr, nullptr};  // each port's line when last asked
     FdLine* line_fd[2] = {nullptr, nullptr};         // the same, when it ends in a descriptor
 
@@ -352,12 +353,11 @@ struct Host::Impl {
             return;
         }
         waits.clear();
-        const int term_at = waits.add(terminal ? terminal->fd() : -1);
+        waits.add(terminal ? terminal->fd() : -1);  // read by take_input whenever the wait ends
         const int window_at = waits.add(input ? input->event_fd() : -1);
-        std::vector<int> line_at;
+        line_at.clear();
         for (FdLine* l : fd_lines) line_at.push_back(waits.add(l->fd()));
         const int end_at = waits.add(end_fd);
-        (void)term_at;
 
         bool ok;
         if (block) {
