@@ -1,10 +1,12 @@
 #include "pc/host/captures.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
+
+#include "pc/host/scale.h"
 
 namespace pc {
 
@@ -84,49 +86,10 @@ void to_rgb(const Picture& page, RgbPicture* out)
     }
 }
 
-namespace {
-
-void nearest(const RgbPicture& in, int w, int h, RgbPicture* out)
+int whole_factor(int source_w, int source_h, int width, int height)
 {
-    out->rgb.resize(static_cast<size_t>(w) * h * 3);
-    for (int y = 0; y < h; ++y) {
-        const int sy = static_cast<int>(static_cast<int64_t>(y) * in.height / h);
-        for (int x = 0; x < w; ++x) {
-            const int sx = static_cast<int>(static_cast<int64_t>(x) * in.width / w);
-            const uint8_t* c = in.at(sx, sy);
-            uint8_t* o = &out->rgb[(static_cast<size_t>(y) * w + x) * 3];
-            o[0] = c[0];
-            o[1] = c[1];
-            o[2] = c[2];
-        }
-    }
+    return std::max(1, std::min(width / std::max(1, source_w), height / std::max(1, source_h)));
 }
-
-// Bilinear, sampling at pixel centres with the edges held, as a graphics
-// card's linear filter does.
-void smooth(const RgbPicture& in, int w, int h, RgbPicture* out)
-{
-    out->rgb.resize(static_cast<size_t>(w) * h * 3);
-    const double fx = static_cast<double>(in.width) / w, fy = static_cast<double>(in.height) / h;
-    for (int y = 0; y < h; ++y) {
-        const double sy = std::clamp((y + 0.5) * fy - 0.5, 0.0, in.height - 1.0);
-        const int y0 = static_cast<int>(sy), y1 = std::min(y0 + 1, in.height - 1);
-        const double ty = sy - y0;
-        for (int x = 0; x < w; ++x) {
-            const double sx = std::clamp((x + 0.5) * fx - 0.5, 0.0, in.width - 1.0);
-            const int x0 = static_cast<int>(sx), x1 = std::min(x0 + 1, in.width - 1);
-            const double tx = sx - x0;
-            const uint8_t *a = in.at(x0, y0), *b = in.at(x1, y0), *c = in.at(x0, y1), *d = in.at(x1, y1);
-            uint8_t* o = &out->rgb[(static_cast<size_t>(y) * w + x) * 3];
-            for (int k = 0; k < 3; ++k) {
-                const double top = a[k] + (b[k] - a[k]) * tx, bottom = c[k] + (d[k] - c[k]) * tx;
-                o[k] = static_cast<uint8_t>(std::lround(top + (bottom - top) * ty));
-            }
-        }
-    }
-}
-
-}  // namespace
 
 void shown_picture(const RgbPicture& in, int width, int height, Settings::Filter filter, RgbPicture* out)
 {
@@ -139,18 +102,27 @@ void shown_picture(const RgbPicture& in, int width, int height, Settings::Filter
         out->rgb.assign(static_cast<size_t>(out->width) * out->height * 3, 0);
         return;
     }
-    switch (filter) {
-    case Settings::Filter::nearest: nearest(in, out->width, out->height, out); return;
-    case Settings::Filter::smooth: smooth(in, out->width, out->height, out); return;
-    case Settings::Filter::sharp: {
-        const int factor = std::max(1, std::min(out->width / in.width, out->height / in.height));
-        RgbPicture whole;
-        whole.width = in.width * factor;
-        whole.height = in.height * factor;
-        nearest(in, whole.width, whole.height, &whole);
-        smooth(whole, out->width, out->height, out);
-        return;
+    // The window's own scaler, on the words it scales, so that a capture is
+    // the window's picture pixel for pixel.
+    std::vector<uint32_t> words(static_cast<size_t>(in.width) * in.height);
+    const uint8_t* c = in.rgb.data();
+    for (uint32_t& w : words) {
+        w = (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2];
+        c += 3;
     }
+    static_assert(static_cast<int>(Settings::Filter::nearest) == static_cast<int>(Scaler::Filter::nearest) &&
+                  static_cast<int>(Settings::Filter::smooth) == static_cast<int>(Scaler::Filter::smooth));
+    Scaler scaler;
+    scaler.set(in.width, in.height, out->width, out->height, whole_factor(in.width, in.height, out->width, out->height),
+               static_cast<Scaler::Filter>(filter));
+    std::vector<uint32_t> shown(static_cast<size_t>(out->width) * out->height);
+    scaler.scale(words.data(), in.width, shown.data(), out->width);
+    out->rgb.resize(shown.size() * 3);
+    uint8_t* o = out->rgb.data();
+    for (uint32_t w : shown) {
+        *o++ = static_cast<uint8_t>(w >> 16);
+        *o++ = static_cast<uint8_t>(w >> 8);
+        *o++ = static_cast<uint8_t>(w);
     }
 }
 

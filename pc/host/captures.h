@@ -35,7 +35,11 @@ bool write_whole(const std::string& path, const std::function<bool(const std::st
 // as a monitor shows it.
 void to_rgb(const Picture& page, RgbPicture* out);
 
-// The picture scaled to `width` x `height` the way the window draws it:
+// The whole factor a sharp picture is first made larger by at a size: the
+// largest that fits, in the window and in a capture alike.
+int whole_factor(int source_w, int source_h, int width, int height);
+
+// The picture scaled to `width` x `height` by the window's own scaler:
 // sharp (a whole factor with whole pixels, then a smooth fit), nearest or
 // smooth (bilinear).
 void shown_picture(const RgbPicture& in, int width, int height, Settings::Filter filter, RgbPicture* out);

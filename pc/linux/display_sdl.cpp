@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "pc/host/captures.h"
 #include "pc/host/window_size.h"
 #include "pc/host/notes.h"
 #include "pc/host/window_notes.h"
@@ -15,6 +16,18 @@
 #include <vector>
 
 namespace pc {
+
+namespace {
+
+// The DAC's 256 colours as the window's words, 0x00RRGGBB.
+void dac_words(const std::array<uint8_t, 768>& palette, uint32_t* colours)
+{
+    auto eight = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
+    for (int i = 0; i < 256; ++i)
+        colours[i] = (eight(palette[i * 3]) << 16) | (eight(palette[i * 3 + 1]) << 8) | eight(palette[i * 3 + 2]);
+}
+
+}  // namespace
 
 bool SdlDisplay::open(int scale, int filter, const Settings::Window& place, std::string* error)
 {
@@ -106,11 +119,7 @@ void SdlDisplay::present(const Picture& pic)
 {
     if (!pic.graphics || pic.width <= 0) return;
     uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) {
-        auto eight = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
-        colours[i] = (eight(pic.palette[i * 3]) << 16) | (eight(pic.palette[i * 3 + 1]) << 8) |
-                     eight(pic.palette[i * 3 + 2]);
-    }
+    dac_words(pic.palette, colours);
     // Rows are compared with the picture shown before: only changed ones
     // are made again.
     const size_t w = static_cast<size_t>(pic.width);
@@ -145,6 +154,22 @@ void SdlDisplay::present_rgb(const RgbPicture& pic)
                  row[x] = (uint32_t{src[0]} << 16) | (uint32_t{src[1]} << 8) | src[2];
              return true;
          });
+}
+
+void SdlDisplay::redraw()
+{
+    if (!page_ || width_ <= 0 || height_ <= 0) return;
+    const size_t w = static_cast<size_t>(width_), px = kept_rgb_ ? 3 : 1;
+    if (kept_.size() != w * height_ * px) return;
+    uint32_t colours[256];
+    dac_words(kept_palette_, colours);
+    drawn_w_ = drawn_h_ = 0;  // the whole window, bars and all
+    show(width_, height_, aspect_w_, aspect_h_, pointer_width_, true, [&](int y, uint32_t* row, bool) {
+        const uint8_t* src = &kept_[y * w * px];
+        for (size_t x = 0; x < w; ++x, src += px)
+            row[x] = kept_rgb_ ? (uint32_t{src[0]} << 16) | (uint32_t{src[1]} << 8) | src[2] : colours[*src];
+        return true;
+    });
 }
 
 void SdlDisplay::show(int w, int h, int aspect_w, int aspect_h, int pointer_width, bool all,
@@ -288,7 +313,7 @@ int SdlDisplay::whole_scale(int w, int h) const
     // window: the smooth scaling after it then only ever shrinks a little or
     // grows by less than one step, and no pixel is made that is not shown.
     const SDL_Rect r = picture_rect();
-    return std::max(1, std::min(r.w / std::max(1, w), r.h / std::max(1, h)));
+    return whole_factor(w, h, r.w, r.h);
 }
 
 void SdlDisplay::make_textures(int w, int h)

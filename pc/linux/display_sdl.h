@@ -20,6 +20,8 @@ public:
     ~SdlDisplay() override;
     void present(const Picture& pic) override;
     void present_rgb(const RgbPicture& pic) override;
+    // The picture last presented, drawn again at the window's size now.
+    void redraw();
     void set_title(const std::string& title) override;
     bool shown_size(int* width, int* height) const override;
     void set_note(const std::string& text) override;

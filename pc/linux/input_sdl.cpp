@@ -101,6 +101,10 @@ public:
             // was the last window, SDL_QUIT: only the window event counts.
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) ++requests.closes;
+                // A new size or a window uncovered: the picture is drawn
+                // again there, though the program showed nothing new.
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                    display_.redraw();
                 break;
             case SDL_KEYDOWN:
                 if (e.key.keysym.scancode == SDL_SCANCODE_F12 && !(e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT))) {

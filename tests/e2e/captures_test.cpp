@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "pc/host/captures.h"
+#include "pc/host/snapshot.h"
 #include "pc/linux/png.h"
 #include "run.h"
 
@@ -107,82 +109,208 @@ TEST(Recording, AVideoIs4By3WithTheFramesAtTheirTimes)
 }
 
 
+// demo in a window on a virtual X server, its captures into `shots`, the
+// page snapped by the script at `page.png` once it is in graphics.
+struct WindowedDemo {
+    e2e::VirtualX x{"1024x768x24"};
+    std::string dir, shots, xdo;
+    pid_t pid = -1;
+
+    WindowedDemo(const std::string& name, const std::map<std::string, std::string>& settings)
+    {
+        xdo = "env DISPLAY=" + x.display() + " xdotool ";
+        dir = e2e::copy_of_worlds(name);
+        shots = dir + "/shots";
+        e2e::write_file(dir + "/script.txt", "wait 1000\nsnap page.png\n");
+        std::map<std::string, std::string> env = e2e::environment();
+        for (const char* k : {"DESKVR_CLOCK", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "DESKVR_SCREENSHOT", "DESKVR_FILTER"})
+            env.erase(k);
+        env["DISPLAY"] = x.display();
+        env["DESKVR_VIDEO"] = "window";
+        env["DESKVR_GLOVE"] = "still";
+        env["DESKVR_COM1"] = "serbox";
+        env["DESKVR_LPT1"] = "none";
+        env["DESKVR_SCALE"] = "2";
+        env["DESKVR_SCRIPT"] = dir + "/script.txt";
+        env["DESKVR_TIMEOUT"] = "300";
+        env["DESKVR_CAPTURES"] = shots;
+        env["ASAN_OPTIONS"] = "detect_leaks=0";
+        for (const auto& [k, v] : settings) env[k] = v;
+        // No settings file but the test's own (a remembered window would change the size).
+        env["HOME"] = dir;
+        env.erase("XDG_CONFIG_HOME");
+        std::vector<std::string> strings;
+        for (const auto& [k, v] : env) strings.push_back(k + "=" + v);
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            e2e::exec_child({e2e::program("demo/demo")}, strings);
+        }
+    }
+
+    bool in_graphics() const
+    {
+        std::error_code ec;
+        return pid > 0 && e2e::eventually([&] { return fs::exists(dir + "/page.png", ec); });
+    }
+
+    // The window's place and size on the screen.
+    void geometry(int* x0, int* y0, int* w, int* h) const
+    {
+        const std::string where = shell(xdo + "search --name 'demo \\(deskvr\\)' getwindowgeometry --shell");
+        const auto number = [&](const char* key) {
+            const size_t at = where.find(key);
+            return at == std::string::npos ? 0 : std::atoi(where.c_str() + at + std::strlen(key));
+        };
+        *x0 = number("\nX=");
+        *y0 = number("\nY=");
+        *w = number("\nWIDTH=");
+        *h = number("\nHEIGHT=");
+    }
+
+    // The whole screen as it is now.
+    pc::RgbPicture screen() const
+    {
+        const std::string file = dir + "/screen.png";
+        shell("ffmpeg -v error -y -f x11grab -video_size 1024x768 -i " + x.display() + " -frames:v 1 -update 1 '" + file +
+              "'");
+        pc::RgbPicture picture;
+        std::string error;
+        EXPECT_TRUE(pc::read_png_rgb(file, &picture, &error)) << error;
+        return picture;
+    }
+
+    // F12, and the capture it saved as `name`.
+    pc::RgbPicture screenshot(const std::string& name) const
+    {
+        shell(xdo + "key F12");
+        std::error_code ec;
+        pc::RgbPicture shot;
+        EXPECT_TRUE(e2e::eventually([&] { return fs::exists(shots + "/" + name, ec); })) << "into the capture folder";
+        std::string error;
+        EXPECT_TRUE(pc::read_png_rgb(shots + "/" + name, &shot, &error)) << error;
+        return shot;
+    }
+
+    bool quits()
+    {
+        shell(xdo + "key q");
+        shell(xdo + "key y");
+        int status = 0;
+        return e2e::ended(pid, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+};
+
+bool have_window_tools()
+{
+    return e2e::installed("Xvfb") && e2e::installed("xdotool") && e2e::installed("ffmpeg");
+}
+
+// F12 at a window's size and filter is the window's picture itself, pixel
+// for pixel (taken before the note that names it comes over it).
+struct ShownCase {
+    const char* filter;
+    int window_w, window_h;  // 0: the window as it opens (a factor of 2)
+    int picture_w, picture_h;
+};
+
+class ShownCapture : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShownCapture, IsTheWindowsPicturePixelForPixel)
+{
+#ifndef DESKVR_HAVE_SDL
+    GTEST_SKIP() << "no window in this build";
+#endif
+    if (!have_window_tools()) GTEST_SKIP() << "needs Xvfb, xdotool and ffmpeg";
+    const ShownCase& c = GetParam();
+    WindowedDemo demo(std::string("shown-") + c.filter + "-" + std::to_string(c.window_w),
+                      {{"DESKVR_FILTER", c.filter}});
+    ASSERT_TRUE(demo.in_graphics());
+    if (c.window_w)
+        shell(demo.xdo + "search --name 'demo \\(deskvr\\)' windowsize " + std::to_string(c.window_w) + " " +
+              std::to_string(c.window_h));
+    int x0 = 0, y0 = 0, w = 0, h = 0;
+    ASSERT_TRUE(e2e::eventually([&] {
+        demo.geometry(&x0, &y0, &w, &h);
+        return w == (c.window_w ? c.window_w : c.picture_w) && h == (c.window_h ? c.window_h : c.picture_h);
+    })) << w << "x" << h;
+    // The picture, letterboxed in the middle of the window.
+    x0 += (w - c.picture_w) / 2;
+    y0 += (h - c.picture_h) / 2;
+    // Drawn at its new size: the screen stands still.
+    pc::RgbPicture window = demo.screen();
+    ASSERT_TRUE(e2e::eventually([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pc::RgbPicture again = demo.screen();
+        std::swap(again, window);
+        return window.width == 1024 && again.rgb == window.rgb;
+    }));
+    const pc::RgbPicture shot = demo.screenshot("demo-001.png");
+    ASSERT_EQ(shot.width, c.picture_w);
+    ASSERT_EQ(shot.height, c.picture_h);
+    int differ = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const uint8_t *a = window.at(x0 + x, y0 + y), *b = shot.at(x, y);
+            differ += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+        }
+    EXPECT_EQ(differ, 0) << c.filter << " at " << c.picture_w << "x" << c.picture_h << ": the window's picture is in "
+                         << demo.dir << "/window.png";
+    if (differ) {
+        pc::RgbPicture seen = shot;
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x) std::copy_n(window.at(x0 + x, y0 + y), 3, &seen.rgb[(y * shot.width + x) * 3]);
+        std::string error;
+        pc::write_png_rgb(seen, demo.dir + "/window.png", &error);
+    }
+    EXPECT_TRUE(demo.quits());
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndFilters, ShownCapture,
+                         ::testing::Values(ShownCase{"sharp", 0, 0, 640, 480},
+                                           ShownCase{"sharp", 760, 600, 760, 570},
+                                           ShownCase{"nearest", 700, 500, 666, 500},
+                                           ShownCase{"smooth", 820, 560, 746, 560}),
+                         [](const auto& info) {
+                             return std::string(info.param.filter) + "_" + std::to_string(info.param.picture_w);
+                         });
+
 TEST(Captures, F12SavesThePictureAsShownAndF11RecordsWithTheNotesOverTheWindowOnly)
 {
 #ifndef DESKVR_HAVE_SDL
     GTEST_SKIP() << "no window in this build";
 #endif
-    if (!e2e::installed("Xvfb") || !e2e::installed("xdotool") || !e2e::installed("ffmpeg"))
-        GTEST_SKIP() << "needs Xvfb, xdotool and ffmpeg";
-    e2e::VirtualX x("1024x768x24");
-    ASSERT_FALSE(x.display().empty());
-    const std::string xdo = "env DISPLAY=" + x.display() + " xdotool ";
-    const std::string dir = e2e::copy_of_worlds("captures-window");
-    const std::string shots = dir + "/shots";
-    e2e::write_file(dir + "/script.txt", "wait 1000\nsnap page.png\n");
-    std::map<std::string, std::string> env = e2e::environment();
-    for (const char* k : {"DESKVR_CLOCK", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "DESKVR_SCREENSHOT"}) env.erase(k);
-    env["DISPLAY"] = x.display();
-    env["DESKVR_VIDEO"] = "window";
-    env["DESKVR_GLOVE"] = "still";
-    env["DESKVR_COM1"] = "serbox";
-    env["DESKVR_LPT1"] = "none";
-    env["DESKVR_SCALE"] = "2";
-    env["DESKVR_SCRIPT"] = dir + "/script.txt";
-    env["DESKVR_TIMEOUT"] = "300";
-    env["DESKVR_CAPTURES"] = shots;
-    env["ASAN_OPTIONS"] = "detect_leaks=0";
-    // No settings file but the test's own (a remembered window would change the size).
-    env["HOME"] = dir;
-    env.erase("XDG_CONFIG_HOME");
-    std::vector<std::string> strings;
-    for (const auto& [k, v] : env) strings.push_back(k + "=" + v);
-    const pid_t demo = fork();
-    if (demo == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        e2e::exec_child({e2e::program("demo/demo")}, strings);
-    }
-    ASSERT_GT(demo, 0);
+    if (!have_window_tools()) GTEST_SKIP() << "needs Xvfb, xdotool and ffmpeg";
+    WindowedDemo demo("captures-window", {});
+    ASSERT_FALSE(demo.x.display().empty());
+    ASSERT_TRUE(demo.in_graphics()) << "demo is in graphics";
+    const std::string& xdo = demo.xdo;
+    const std::string& shots = demo.shots;
     std::error_code ec;
-    ASSERT_TRUE(e2e::eventually([&] { return fs::exists(dir + "/page.png", ec); })) << "demo is in graphics";
-    const pc::Picture page = e2e::picture(dir + "/page.png");
+    const pc::Picture page = e2e::picture(demo.dir + "/page.png");
     ASSERT_EQ(page.width, 320);
     // The keys go to the window under the pointer, which is left where it
     // is (over it): moving it would move the PC's pointer.
-
-    shell(xdo + "key F12");
-    ASSERT_TRUE(e2e::eventually([&] { return fs::exists(shots + "/demo-001.png", ec); })) << "into the capture folder";
-    pc::RgbPicture shot, want, rgb;
-    std::string error;
-    ASSERT_TRUE(pc::read_png_rgb(shots + "/demo-001.png", &shot, &error)) << error;
+    const pc::RgbPicture shot = demo.screenshot("demo-001.png");
     ASSERT_EQ(shot.width, 640) << "4:3 at the window's factor of 2";
     ASSERT_EQ(shot.height, 480);
+    pc::RgbPicture want, rgb;
     pc::to_rgb(page, &rgb);
     pc::shown_picture(rgb, 640, 480, pc::Settings::Filter::sharp, &want);
     EXPECT_TRUE(shot.rgb == want.rgb) << "the page through the sharp filter, without the note over it";
 
     // The window itself, note and all, while the note says what was saved.
-    const std::string screen = dir + "/screen.png";
-    const std::string grab = "ffmpeg -v error -y -f x11grab -video_size 1024x768 -i " + x.display() +
-                             " -frames:v 1 -update 1 '" + screen + "'";
-    shell(grab);
-    pc::RgbPicture window;
-    ASSERT_TRUE(pc::read_png_rgb(screen, &window, &error)) << error;
-    const std::string where = shell(xdo + "search --name 'demo \\(deskvr\\)' getwindowgeometry --shell");
-    const auto number = [&](const char* key) {
-        const size_t at = where.find(key);
-        return at == std::string::npos ? 0 : std::atoi(where.c_str() + at + std::strlen(key));
-    };
-    const int wx = number("\nX="), wy = number("\nY=");
-    // Where the window and the capture differ (beyond the rounding of the
-    // window's own smooth scaling): the note's box at the picture's top
-    // left, with white letters in it.
+    const pc::RgbPicture window = demo.screen();
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+    demo.geometry(&wx, &wy, &ww, &wh);
+    // Where the window and the capture differ: the note's box at the
+    // picture's top left, with white letters in it.
     int differ = 0, white = 0, elsewhere = 0;
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
             const uint8_t* c = window.at(std::min(window.width - 1, wx + x), std::min(window.height - 1, wy + y));
             const uint8_t* s = shot.at(x, y);
-            if (std::abs(c[0] - s[0]) <= 8 && std::abs(c[1] - s[1]) <= 8 && std::abs(c[2] - s[2]) <= 8) continue;
+            if (c[0] == s[0] && c[1] == s[1] && c[2] == s[2]) continue;
             ++differ;
             white += c[0] == 255 && c[1] == 255 && c[2] == 255;
             elsewhere += x >= 320 || y >= 48;
@@ -205,10 +333,7 @@ TEST(Captures, F12SavesThePictureAsShownAndF11RecordsWithTheNotesOverTheWindowOn
               "320,200,53:64\n")
         << "the PC's page, its pixels as tall as they were";
 
-    shell(xdo + "key q");
-    shell(xdo + "key y");
-    int status = 0;
-    EXPECT_TRUE(e2e::ended(demo, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(demo.quits());
 }
 
 }  // namespace

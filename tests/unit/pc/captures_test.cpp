@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "pc/host/captures.h"
 #include "pc/host/gif.h"
 #include "pc/host/recorder.h"
+#include "pc/host/scale.h"
 #include "pc/host/window_notes.h"
 #include "portable.h"
 
@@ -105,8 +107,8 @@ TEST(Captures, TheShownPictureFollowsTheFilter)
         {pc::Settings::Filter::nearest, {0, 0, 0, 0, 255, 255, 255, 255}},
         // Sharp: whole pixels (a factor of 4), nothing left to blend.
         {pc::Settings::Filter::sharp, {0, 0, 0, 0, 255, 255, 255, 255}},
-        // Smooth: a ramp across the middle.
-        {pc::Settings::Filter::smooth, {0, 0, 32, 96, 159, 223, 255, 255}},
+        // Smooth: a ramp across the middle (the window's blend in 256ths, rounded down).
+        {pc::Settings::Filter::smooth, {0, 0, 31, 95, 159, 223, 255, 255}},
     };
     for (const Case& c : cases) {
         pc::shown_picture(rgb, 8, 6, c.filter, &out);
@@ -126,6 +128,43 @@ TEST(Captures, TheShownPictureFollowsTheFilter)
     pc::shown_size(320, 4, 3, 3, &w, &h);
     EXPECT_EQ(w, 960);
     EXPECT_EQ(h, 720);
+}
+
+// A capture is the window's own picture: the same scaler, the same whole
+// factor (the largest that fits), for each filter and a few sizes.
+TEST(Captures, TheShownPictureIsWhatTheWindowsScalerMakes)
+{
+    std::mt19937 random(3);
+    pc::RgbPicture in, out;
+    in.width = 320;
+    in.height = 200;
+    in.rgb.resize(320 * 200 * 3);
+    for (uint8_t& v : in.rgb) v = static_cast<uint8_t>(random());
+    std::vector<uint32_t> words(320 * 200);
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = (uint32_t{in.rgb[i * 3]} << 16) | (uint32_t{in.rgb[i * 3 + 1]} << 8) | in.rgb[i * 3 + 2];
+    struct Case { int w, h; pc::Settings::Filter filter; pc::Scaler::Filter window; };
+    const Case cases[] = {
+        {640, 480, pc::Settings::Filter::sharp, pc::Scaler::Filter::sharp},
+        {746, 560, pc::Settings::Filter::sharp, pc::Scaler::Filter::sharp},
+        {960, 720, pc::Settings::Filter::nearest, pc::Scaler::Filter::nearest},
+        {700, 525, pc::Settings::Filter::nearest, pc::Scaler::Filter::nearest},
+        {800, 600, pc::Settings::Filter::smooth, pc::Scaler::Filter::smooth},
+        {333, 250, pc::Settings::Filter::smooth, pc::Scaler::Filter::smooth},
+    };
+    for (const Case& c : cases) {
+        pc::Scaler window;
+        window.set(320, 200, c.w, c.h, std::max(1, std::min(c.w / 320, c.h / 200)), c.window);
+        std::vector<uint32_t> shown(static_cast<size_t>(c.w) * c.h);
+        window.scale(words.data(), 320, shown.data(), c.w);
+        pc::shown_picture(in, c.w, c.h, c.filter, &out);
+        ASSERT_EQ(out.rgb.size(), shown.size() * 3);
+        size_t differ = 0;
+        for (size_t i = 0; i < shown.size(); ++i)
+            differ += out.rgb[i * 3] != (shown[i] >> 16) || out.rgb[i * 3 + 1] != ((shown[i] >> 8) & 255) ||
+                      out.rgb[i * 3 + 2] != (shown[i] & 255);
+        EXPECT_EQ(differ, 0u) << c.w << "x" << c.h << " filter " << static_cast<int>(c.filter);
+    }
 }
 
 TEST(Gif, TheAspectByteMakesTheScreen4By3)
