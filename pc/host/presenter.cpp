@@ -91,10 +91,12 @@ void Presenter::start_recording(std::unique_ptr<Recorder> recorder)
     }
 }
 
-bool Presenter::stop_recording(std::string* error)
+bool Presenter::stop_recording(std::string* error, int* frames, int* dropped)
 {
     if (!recorder_) return true;
     const bool ok = recorder_->stop(machine_.clock().now(), error);
+    if (frames) *frames = recorder_->frames();
+    if (dropped) *dropped = recorder_->dropped();
     recorder_.reset();
     return ok;
 }

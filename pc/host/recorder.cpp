@@ -108,7 +108,7 @@ Recorder::Recorder(std::unique_ptr<RecordingSink> sink, std::string path, uint64
 
 void Recorder::frame(const Picture& page, const RgbPicture* composed, uint64_t now_ns)
 {
-    if (!failed_.empty() || !page.graphics) return;
+    if (!sink_ || !failed_.empty() || !page.graphics) return;
     const bool stereo = composed != nullptr;
     if (have_pending_ && stereo == pending_stereo_ &&
         (stereo ? composed->rgb == pending_rgb_.rgb && composed->width == pending_rgb_.width
@@ -132,7 +132,7 @@ void Recorder::frame(const Picture& page, const RgbPicture* composed, uint64_t n
 
 void Recorder::flush(uint64_t end_ns)
 {
-    if (!have_pending_ || !failed_.empty()) return;
+    if (!sink_ || !have_pending_ || !failed_.empty()) return;
     std::string error;
     if (!sink_->add(pending_, pending_stereo_ ? &pending_rgb_ : nullptr, pending_at_, end_ns, &error)) failed_ = error;
     else ++frames_;
@@ -140,16 +140,18 @@ void Recorder::flush(uint64_t end_ns)
 
 bool Recorder::stop(uint64_t now_ns, std::string* error)
 {
+    if (!sink_) return failed_.empty();
     uint64_t end = now_ns - start_;
     if (have_pending_ && end < pending_at_ + sink_->min_frame_ns()) end = pending_at_ + sink_->min_frame_ns();
+    sink_->ending();  // the last picture is in the file, whatever came before
     flush(end);
     have_pending_ = false;
-    if (!failed_.empty()) {
-        *error = failed_;
-        sink_.reset();  // its partial file goes with it
-        return false;
-    }
-    return sink_->finish(error);
+    bool ok = failed_.empty();
+    if (!ok) *error = failed_;
+    else ok = sink_->finish(error);
+    dropped_ = sink_->dropped();
+    sink_.reset();  // a partial file goes with it
+    return ok;
 }
 
 }  // namespace pc

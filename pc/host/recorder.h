@@ -26,6 +26,11 @@ public:
     // The shortest time a frame is held for: frames closer than this are
     // taken together (the later picture).
     virtual uint64_t min_frame_ns() const = 0;
+    // Frames taken but left out of the file: the sink's encoder could not
+    // keep up with the program.
+    virtual int dropped() const { return 0; }
+    // The recording ends: the frames still to come are all kept.
+    virtual void ending() {}
 };
 
 // The GIF sink: the pages in their DAC colours; a recording that changes
@@ -43,7 +48,9 @@ public:
     bool stop(uint64_t now_ns, std::string* error);
 
     const std::string& path() const { return path_; }
+    // Frames handed to the file, and of those the ones it had to leave out.
     int frames() const { return frames_; }
+    int dropped() const { return sink_ ? sink_->dropped() : dropped_; }
     uint64_t elapsed_ns(uint64_t now_ns) const { return now_ns - start_; }
     // A write failed: the recording is to be stopped, with this reason.
     const std::string& failed() const { return failed_; }
@@ -60,6 +67,7 @@ private:
     bool have_pending_ = false;
     uint64_t pending_at_ = 0;  // since the start
     int frames_ = 0;
+    int dropped_ = 0;  // as the sink last said, once it is gone
     std::string failed_;
 };
 

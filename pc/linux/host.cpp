@@ -58,6 +58,7 @@ struct Host::Impl {
 
     uint64_t last_pump = 0;
     bool presented = false;
+    bool said_dropping = false;  // the recording's encoder fell behind, and that was said
     int end_fd = -1;  // readable when an ending signal came
     WaitSet waits;
     std::vector<FdLine*> fd_lines;
@@ -254,12 +255,24 @@ struct Host::Impl {
             presenter.shown(&now);
             // 960 pixels wide at the picture's shape (4:3, or 8:3 side by side).
             const int w = 960, h = now.aspect_w > 0 ? w * now.aspect_h / now.aspect_w : 720;
-            sink = open_video_recording(path, kind, w, h, settings.filter, &error);
+            // In virtual pace every frame is kept: the program waits for the encoder.
+            sink = open_video_recording(path, kind, w, h, settings.filter,
+                                        machine.clock().pace() == Timeline::Pace::virtual_time, &error);
         }
         if (!sink) return failed("recording", path + ": " + error);
         presenter.start_recording(std::make_unique<Recorder>(std::move(sink), path, machine.clock().now()));
+        said_dropping = false;
         note("recording %s", path.c_str());
         notes.set_recording("Recording " + file_name(path) + " (F11)");
+        show_note();
+    }
+
+    // The encoder left out a frame: said once, in the window and on the terminal.
+    void say_dropping()
+    {
+        said_dropping = true;
+        note("recording %s: the encoder cannot keep up; frames are left out", presenter.recording()->path().c_str());
+        notes.say("Recording: the encoder cannot keep up, frames left out", monotonic_ns());
         show_note();
     }
 
@@ -271,10 +284,15 @@ struct Host::Impl {
         const double seconds = static_cast<double>(r->elapsed_ns(machine.clock().now())) / 1e9;
         std::string error;
         const FileSizeErrors size_errors;
-        const bool ok = presenter.stop_recording(&error);
+        int frames = 0, dropped = 0;
+        const bool ok = presenter.stop_recording(&error, &frames, &dropped);
         notes.set_recording("");
         if (!ok) return failed("recording", path + ": " + error);
-        note("recorded %s (%.1f s)", path.c_str(), seconds);
+        if (dropped)
+            note("recorded %s (%.1f s, %d of %d frames: the encoder could not keep up)", path.c_str(), seconds,
+                 frames - dropped, frames);
+        else
+            note("recorded %s (%.1f s, %d frames)", path.c_str(), seconds, frames);
         notes.say("Saved " + file_name(path), monotonic_ns());
         show_note();
     }
@@ -481,7 +499,10 @@ void Host::frame()
 {
     Impl& d = *impl_;
     if (d.presenter.frame()) d.presented = true;
-    if (Recorder* r = d.presenter.recording(); r && !r->failed().empty()) d.stop_recording();
+    Recorder* r = d.presenter.recording();
+    if (!r) return;
+    if (!r->failed().empty()) return d.stop_recording();
+    if (!d.said_dropping && r->dropped() > 0) d.say_dropping();
 }
 
 bool Host::video_mode(bool graphics)

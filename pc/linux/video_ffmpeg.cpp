@@ -1,12 +1,18 @@
 // Video recordings through FFmpeg's libraries: each frame the picture as
 // the window shows it, turned to YUV and encoded as H.264 in MP4 or VP9 in
 // WebM, on a millisecond time base so that frames keep the programs' times.
+// The encoding runs on one thread of its own, fed through a short queue, so
+// that the program keeps its pace while a frame is made.
 #include <algorithm>
 #include <cerrno>
-#include <map>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -31,13 +37,15 @@ std::string av_message(int code)
 
 class VideoSink : public RecordingSink {
 public:
-    VideoSink(std::string path, int width, int height, Settings::Filter filter)
-        : path_(std::move(path)), part_(partial_name(path_)), width_(width), height_(height), filter_(filter)
+    VideoSink(std::string path, int width, int height, Settings::Filter filter, bool keep_every_frame)
+        : path_(std::move(path)), part_(partial_name(path_)), width_(width), height_(height), filter_(filter),
+          keep_all_(keep_every_frame)
     {
     }
 
     ~VideoSink() override
     {
+        stop_worker();
         close();
         if (!done_) {
             std::error_code ec;
@@ -61,6 +69,7 @@ public:
         codec_->time_base = AVRational{1, 1000};
         codec_->framerate = AVRational{70, 1};  // at most a frame per retrace
         codec_->pix_fmt = AV_PIX_FMT_YUV420P;
+        codec_->thread_count = 1;  // the encoder's own thread is the one below
         codec_->gop_size = 140;
         codec_->colorspace = AVCOL_SPC_SMPTE170M;
         codec_->color_range = AVCOL_RANGE_MPEG;
@@ -91,25 +100,60 @@ public:
         scaler_ = sws_getContext(width_, height_, AV_PIX_FMT_RGB24, width_, height_, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
                                  nullptr, nullptr, nullptr);
         if (!scaler_) return fail(error, "no colour converter", 0);
+        for (int i = 0; i <= queue_frames; ++i) spare_.push_back(std::make_unique<Job>());
+        worker_ = std::thread([this] { run(); });
         return true;
     }
 
+    // The frame goes into the queue for the encoder's thread. A full queue
+    // waits when every frame is to be kept (virtual pace, the recording's
+    // end); otherwise the frame is left out and counted, the one before it
+    // then shown until the next.
     bool add(const Picture& page, const RgbPicture* composed, uint64_t begin_ns, uint64_t end_ns,
              std::string* error) override
     {
-        if (composed) {
-            shown_picture(*composed, width_, height_, filter_, &shown_);
-        } else {
-            to_rgb(page, &rgb_);
-            shown_picture(rgb_, width_, height_, filter_, &shown_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (queue_.size() >= queue_frames) {
+            if (!keep_all_ && worker_error_.empty()) {
+                ++dropped_;
+                return true;
+            }
+            room_.wait(lock, [this] { return queue_.size() < queue_frames || !worker_error_.empty(); });
         }
-        const int64_t begin = static_cast<int64_t>(begin_ns / 1'000'000), end = static_cast<int64_t>(end_ns / 1'000'000);
-        durations_[begin] = std::max<int64_t>(1, end - begin);
-        return encode(begin, error);
+        if (!worker_error_.empty()) {
+            *error = worker_error_;
+            return false;
+        }
+        std::unique_ptr<Job> job = std::move(spare_.back());
+        spare_.pop_back();
+        lock.unlock();
+        job->stereo = composed != nullptr;
+        if (composed) job->composed = *composed;
+        else job->page = page;
+        job->begin = static_cast<int64_t>(begin_ns / 1'000'000);
+        job->end = static_cast<int64_t>(end_ns / 1'000'000);
+        lock.lock();
+        queue_.push_back(std::move(job));
+        wake_.notify_one();
+        return true;
+    }
+
+    int dropped() const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return dropped_;
+    }
+
+    void ending() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        keep_all_ = true;
     }
 
     bool finish(std::string* error) override
     {
+        stop_worker();
+        if (!worker_error_.empty()) return fail(error, worker_error_, 0);
         if (last_pts_ < 0) return fail(error, "nothing was shown", 0);
         int r = avcodec_send_frame(codec_, nullptr);
         if (r < 0 || !drain(error)) return r < 0 ? fail(error, "", r) : false;
@@ -129,6 +173,59 @@ public:
     uint64_t min_frame_ns() const override { return 1'000'000; }
 
 private:
+    // A frame waiting for the encoder: the page, or the composed stereo picture.
+    struct Job {
+        Picture page;
+        RgbPicture composed;
+        bool stereo = false;
+        int64_t begin = 0, end = 0;  // ms since the recording began
+    };
+    static constexpr int queue_frames = 8;  // about a ninth of a second at the retrace rate
+
+    // The encoder's thread: frames in order until the queue is closed and
+    // empty; after a failure the rest are taken and left.
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return !queue_.empty() || closing_; });
+            if (queue_.empty()) return;
+            std::unique_ptr<Job> job = std::move(queue_.front());
+            queue_.pop_front();
+            const bool failed = !worker_error_.empty();
+            lock.unlock();
+            std::string error;
+            const bool ok = failed || encode_job(*job, &error);
+            lock.lock();
+            if (!ok) worker_error_ = error.empty() ? "the encoder failed" : error;
+            spare_.push_back(std::move(job));
+            room_.notify_all();
+        }
+    }
+
+    void stop_worker()
+    {
+        if (!worker_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+        }
+        wake_.notify_all();
+        worker_.join();
+    }
+
+    bool encode_job(const Job& job, std::string* error)
+    {
+        if (job.stereo) {
+            shown_picture(job.composed, width_, height_, filter_, &shown_);
+        } else {
+            to_rgb(job.page, &rgb_);
+            shown_picture(rgb_, width_, height_, filter_, &shown_);
+        }
+        durations_[job.begin] = std::max<int64_t>(1, job.end - job.begin);
+        return encode(job.begin, error);
+    }
+
     bool fail(std::string* error, const std::string& what, int code)
     {
         *error = what;
@@ -194,15 +291,27 @@ private:
     int64_t last_pts_ = -1;
     std::map<int64_t, int64_t> durations_;  // of the frames in the encoder, by their times (ms)
     bool done_ = false;
+
+    // Shared with the encoder's thread, under mutex_.
+    mutable std::mutex mutex_;
+    std::condition_variable wake_, room_;
+    std::deque<std::unique_ptr<Job>> queue_;
+    std::vector<std::unique_ptr<Job>> spare_;  // made once: no allocation per frame
+    bool keep_all_;
+    bool closing_ = false;
+    int dropped_ = 0;
+    std::string worker_error_;
+    std::thread worker_;
 };
 
 }  // namespace
 
 std::unique_ptr<RecordingSink> open_video_recording(const std::string& path, Settings::Record kind, int width,
-                                                    int height, Settings::Filter filter, std::string* error)
+                                                    int height, Settings::Filter filter, bool keep_every_frame,
+                                                    std::string* error)
 {
     // YUV 4:2:0 wants even sides.
-    auto sink = std::make_unique<VideoSink>(path, width & ~1, height & ~1, filter);
+    auto sink = std::make_unique<VideoSink>(path, width & ~1, height & ~1, filter, keep_every_frame);
     if (!sink->open(kind, error)) return nullptr;
     return sink;
 }

@@ -3,7 +3,7 @@
 
 namespace pc {
 
-std::unique_ptr<RecordingSink> open_video_recording(const std::string&, Settings::Record, int, int, Settings::Filter,
+std::unique_ptr<RecordingSink> open_video_recording(const std::string&, Settings::Record, int, int, Settings::Filter, bool,
                                                     std::string* error)
 {
     *error = "this build has no video encoder: install libavcodec-dev, libavformat-dev and libswscale-dev and "

@@ -61,6 +61,19 @@ e2e::RunResult record(const std::string& dir, const std::string& file)
     return e2e::run(e2e::program("demo/demo"), {}, o);
 }
 
+// The frames the terminal says a two-second recording of `file` took, all
+// of them kept; -1 when it says otherwise.
+int recorded_frames(const std::string& err, const std::string& file)
+{
+    const std::string said = "deskvr: recorded " + file + " (2.0 s, ";
+    const size_t at = err.find(said);
+    if (at == std::string::npos) return -1;
+    const char* rest = err.c_str() + at + said.size();
+    char* end = nullptr;
+    const long n = std::strtol(rest, &end, 10);
+    return std::strncmp(end, " frames)", 8) == 0 ? static_cast<int>(n) : -1;
+}
+
 TEST(Recording, AHeadlessScriptRecordsTheSameGifEveryRunAtTheProgramsFrameTimes)
 {
     std::string bytes[2];
@@ -68,13 +81,14 @@ TEST(Recording, AHeadlessScriptRecordsTheSameGifEveryRunAtTheProgramsFrameTimes)
         const std::string dir = e2e::copy_of_worlds("record-gif-" + std::to_string(i));
         const e2e::RunResult r = record(dir, "run.gif");
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(r.err.find("deskvr: recorded run.gif (2.0 s)"), std::string::npos) << r.err;
+        const int frames = recorded_frames(r.err, "run.gif");
+        EXPECT_GT(frames, 20) << r.err;
         bytes[i] = e2e::read_file(dir + "/run.gif");
         ASSERT_GT(bytes[i].size(), 1000u);
         EXPECT_EQ(bytes[i].substr(0, 6), "GIF89a");
         if (i == 1 && e2e::installed("ffprobe")) {
             const std::vector<double> durations = frame_times(dir + "/run.gif", "pkt_duration_time");
-            EXPECT_GT(durations.size(), 20u) << "the hand moves in every frame";
+            EXPECT_EQ(static_cast<int>(durations.size()), frames) << "the hand moves in every frame";
             double total = 0;
             for (double d : durations) {
                 EXPECT_GE(d, 0.02 - 1e-9);
@@ -100,6 +114,8 @@ TEST(Recording, AVideoIs4By3WithTheFramesAtTheirTimes)
             << file;
         const std::vector<double> pts = frame_times(path, "pts_time");
         ASSERT_GT(pts.size(), 20u) << file;
+        EXPECT_EQ(static_cast<int>(pts.size()), recorded_frames(r.err, file))
+            << r.err << ": in virtual pace the program waits for the encoder, and every frame is kept";
         for (size_t i = 1; i < pts.size(); ++i) EXPECT_GT(pts[i], pts[i - 1]) << file << " frame " << i;
         EXPECT_NEAR(pts.front(), 0.0, 0.001) << file;
         const double length = std::atof(
