@@ -135,10 +135,14 @@ void Bios::mouse_service(Regs& regs)
     Mouse& mouse = m_.mouse();
     // Driver coordinates: x 0..639 in the 320- and 640-pixel modes, y in
     // picture rows.
+    const int width = video_mode_ == 0x13 ? 320 : 640;
+    const int rows = video_mode_ == 0x10 ? 350 : 200;
     switch (regs.ax) {
     case 0x00:
         if (mouse.present()) {
-            mouse.reset();
+            // As a mouse driver's reset does, the pointer starts at the
+            // screen's centre (until the host's pointer says where it is).
+            mouse.reset(width / 2, rows / 2);
             mouse_cursor_hidden_ = 1;
             regs.ax = 0xFFFF;
             regs.bx = 2;
@@ -152,8 +156,6 @@ void Bios::mouse_service(Regs& regs)
         int x, y, b;
         m_.platform().poll();
         mouse.read(&x, &y, &b);
-        const int width = video_mode_ == 0x13 ? 320 : 640;
-        const int rows = video_mode_ == 0x10 ? 350 : 200;
         // The pointer never leaves the driver's range, wherever it was put.
         regs.bx = static_cast<uint16_t>(b);
         regs.cx = static_cast<uint16_t>(std::clamp<int64_t>(int64_t{x} * 640 / width, 0, 639));

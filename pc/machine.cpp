@@ -70,7 +70,7 @@ void Machine::reset()
     pit_.reset();
     for (Uart& u : com_) u.reset();
     keyboard_.clear();
-    mouse_.reset();
+    mouse_.power_on();
     bios_.reset();
     bios_set_mode(0x03);
     last_status_.fill(-1);

@@ -33,6 +33,7 @@ void Mouse::set_state(int x, int y, int buttons)
     motion_y_ = add_saturated(motion_y_, int64_t{y} - y_);
     x_ = x;
     y_ = y;
+    placed_ = true;
     press(buttons);
 }
 
@@ -46,6 +47,7 @@ void Mouse::set_position(int x, int y)
 {
     x_ = x;
     y_ = y;
+    placed_ = true;
 }
 
 void Mouse::set_buttons(int buttons)
@@ -81,11 +83,21 @@ void Mouse::take_motion(int* dx, int* dy)
     motion_x_ = motion_y_ = 0;
 }
 
-void Mouse::reset()
+void Mouse::reset(int centre_x, int centre_y)
 {
     motion_x_ = motion_y_ = 0;
     buttons_ = pressed_ = 0;
     reset_ = true;
+    if (!placed_) {
+        x_ = centre_x;
+        y_ = centre_y;
+    }
+}
+
+void Mouse::power_on()
+{
+    placed_ = false;
+    reset();
 }
 
 bool Mouse::driver_reset() const

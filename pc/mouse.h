@@ -24,8 +24,12 @@ public:
     void read(int* x, int* y, int* buttons);
     // Motion counters since the last call, then cleared.
     void take_motion(int* dx, int* dy);
-    // The driver's reset (function 0): counters and buttons cleared.
-    void reset();
+    // The driver's reset (function 0): counters and buttons cleared, and the
+    // pointer at (centre_x, centre_y), the screen's centre, until the host
+    // has put it where its own pointer is.
+    void reset(int centre_x = 0, int centre_y = 0);
+    // Power on: nothing pressed, the pointer nowhere put yet.
+    void power_on();
     // Whether the program has reset the driver, that is, uses the mouse.
     bool driver_reset() const;
 
@@ -34,6 +38,7 @@ private:
     void press(int buttons);
 
     int x_ = 0, y_ = 0, buttons_ = 0;
+    bool placed_ = false;  // the host or a script has put the pointer somewhere
     int pressed_ = 0;  // buttons pressed since the last read
     int motion_x_ = 0, motion_y_ = 0;
     bool reset_ = false;

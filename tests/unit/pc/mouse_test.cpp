@@ -56,4 +56,43 @@ TEST(Mouse, ResetForgetsAPressNotYetRead)
     EXPECT_EQ(read_buttons(), 0);
 }
 
+// Where the driver's reset puts the pointer: the screen's centre, as a mouse
+// driver's reset does, until the host has put it where its own pointer is.
+struct Start {
+    const char* what;
+    int mode;              // the video mode at the reset
+    bool host_put;         // the host put the pointer at (40, 30) before it
+    int cx, dx;            // what function 3 then reads
+};
+
+void PrintTo(const Start& s, std::ostream* os) { *os << s.what; }
+
+class ResetPosition : public ::testing::TestWithParam<Start> {};
+
+TEST_P(ResetPosition, IsTheCentreUntilTheHostSaysWhere)
+{
+    const Start c = GetParam();
+    pc::Mouse& mouse = pc::Machine::get().mouse();
+    const int mode = pc::Machine::get().bios().video_mode();
+    mouse.power_on();
+    mouse.set_present(true);
+    pc::bios_set_mode(c.mode);
+    if (c.host_put) mouse.set_position(40, 30);
+    pc::Regs reset{};
+    pc::int86(0x33, reset);
+    pc::Regs r{};
+    r.ax = 3;
+    pc::int86(0x33, r);
+    pc::bios_set_mode(mode);
+    EXPECT_EQ(r.cx, c.cx) << c.what;
+    EXPECT_EQ(r.dx, c.dx) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mouse, ResetPosition,
+    ::testing::Values(Start{"320x200 before any host motion", 0x13, false, 320, 100},
+                      Start{"640x350 before any host motion", 0x10, false, 320, 175},
+                      Start{"320x200 with the host's pointer in the window", 0x13, true, 80, 30},
+                      Start{"640x350 with the host's pointer in the window", 0x10, true, 40, 30}));
+
 }  // namespace
