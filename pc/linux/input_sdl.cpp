@@ -94,6 +94,13 @@ public:
         while (SDL_PollEvent(&e)) {
             if (window_glove_event(e, display_)) {
                 if (e.type == SDL_KEYDOWN) requests.mouse_mode = true;  // Ctrl+G: the mouse changed hands
+                // The glove has the motion and the buttons; the PC's pointer
+                // still stands where the host's pointer is, not left behind.
+                if (e.type == SDL_MOUSEMOTION) {
+                    int x, y;
+                    display_.to_picture(e.motion.x, e.motion.y, &x, &y);
+                    mouse.set_position(x, y);
+                }
                 continue;
             }
             switch (e.type) {

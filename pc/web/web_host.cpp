@@ -274,12 +274,13 @@ private:
         case WebEvent::pointer: {
             // Picture pixels of the mode, and the picture's size in them.
             const int x = e[1], y = e[2], w = std::max(1, e[3]), h = std::max(1, e[4]);
-            if (mouse_glove_ && mouse_glove_->glove_mode) {
+            // With the glove on the mouse the PC's pointer still stands where
+            // the host's pointer is, but counts no motion.
+            if (mouse_glove_ && mouse_glove_->glove_mode)
                 mouse_glove_->glove_->mapping.move(static_cast<double>(x) / std::max(1, w - 1),
                                                    static_cast<double>(y) / std::max(1, h - 1));
-                break;
-            }
-            mouse.add_motion(x - last_x_, y - last_y_);
+            else
+                mouse.add_motion(x - last_x_, y - last_y_);
             last_x_ = x;
             last_y_ = y;
             mouse.set_position(x, y);

@@ -113,6 +113,27 @@ std::pair<double, double> where_changed(const pc::Picture& in, const pc::Picture
     return n ? std::pair{sx / n, sy / n} : std::pair{-1.0, -1.0};
 }
 
+// Where demo's pointer is drawn: the top left of its 8x10 arrow (an
+// outline in colour 0 round a body in colour 15), or (-1, -1) when it is
+// nowhere.
+std::pair<int, int> pointer_at(const pc::Picture& p)
+{
+    constexpr const char* arrow[] = {"1.......", "11......", "121.....", "1221....", "12221...",
+                                     "122221..", "1222221.", "1221111.", "121.....", "11......"};
+    const auto is = [&](int x, int y, char want) {
+        return p.pixels[static_cast<size_t>(y) * p.width + x] == (want == '1' ? 0 : 15);
+    };
+    for (int y = 0; y + 10 <= p.height; ++y)
+        for (int x = 0; x + 8 <= p.width; ++x) {
+            bool here = true;
+            for (int r = 0; r < 10 && here; ++r)
+                for (int c = 0; c < 8 && here; ++c)
+                    if (arrow[r][c] != '.') here = is(x + c, y + r, arrow[r][c]);
+            if (here) return {x, y};
+        }
+    return {-1, -1};
+}
+
 TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
 {
     if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "needs SDL2, Xvfb and xdotool";
@@ -196,6 +217,11 @@ TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
     const auto [bx, by] = where_changed(b, a);
     EXPECT_LT(bx, 160) << "top left";
     EXPECT_LT(by, 100);
+    // The PC's pointer is not left behind where the mouse was before the
+    // glove took it: it stands at the host's pointer, (48, 40) of the page.
+    const auto [px, py] = pointer_at(b);
+    EXPECT_NEAR(px, 48, 2) << "the PC's pointer at the host's";
+    EXPECT_NEAR(py, 40, 2);
 
     shell(xdo + "key ctrl+g");
     ASSERT_TRUE(titled("demo \\(deskvr\\) - the mouse is the PC's")) << "the title shows the PC's mouse";
@@ -203,6 +229,9 @@ TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
     const pc::Picture c = shoot_until([&](const pc::Picture& p) { return differing(b, p) > 0; });
     EXPECT_GT(differing(b, c), 0u) << "the PC's pointer moved";
     EXPECT_LT(differing(b, c), 200u) << "with the PC's mouse the hand stays (only the pointer moves)\n" << said();
+    const auto [cx, cy] = pointer_at(c);
+    EXPECT_NEAR(cx, 272, 2) << "the PC's pointer at the host's";
+    EXPECT_NEAR(cy, 160, 2);
 
     shell(xdo + "key ctrl+g");
     ASSERT_TRUE(titled("demo \\(deskvr\\) - the mouse moves the glove"));
@@ -215,6 +244,9 @@ TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
     const auto [dx, dy] = where_changed(d, c);
     EXPECT_GT(dx, 160) << "bottom right";
     EXPECT_GT(dy, 100);
+    const auto [qx, qy] = pointer_at(d);
+    EXPECT_NEAR(qx, 256, 2) << "the PC's pointer with the glove's hand";
+    EXPECT_NEAR(qy, 150, 2);
 
     // Quit, and yes.
     shell(xdo + "key q");
