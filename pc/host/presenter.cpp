@@ -91,12 +91,11 @@ void Presenter::start_recording(std::unique_ptr<Recorder> recorder)
     }
 }
 
-bool Presenter::stop_recording(std::string* error, int* frames, int* dropped)
+bool Presenter::stop_recording(std::string* error, RecordingCounts* counts)
 {
     if (!recorder_) return true;
     const bool ok = recorder_->stop(machine_.clock().now(), error);
-    if (frames) *frames = recorder_->frames();
-    if (dropped) *dropped = recorder_->dropped();
+    if (counts) *counts = recorder_->counts();
     recorder_.reset();
     return ok;
 }

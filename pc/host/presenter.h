@@ -59,9 +59,9 @@ public:
     // A recording takes every frame from now on, the picture on screen first.
     void start_recording(std::unique_ptr<Recorder> recorder);
     Recorder* recording() const { return recorder_.get(); }
-    // Ends it; false with the reason when its file could not be made. The
-    // frames it took and left out are in `frames` and `dropped` when given.
-    bool stop_recording(std::string* error, int* frames = nullptr, int* dropped = nullptr);
+    // Ends it; false with the reason when its file could not be made. What
+    // it took is in `counts` when given.
+    bool stop_recording(std::string* error, RecordingCounts* counts = nullptr);
 
 private:
     Machine& machine_;

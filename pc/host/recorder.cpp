@@ -26,20 +26,30 @@ public:
         }
     }
 
-    bool add(const Picture& page, const RgbPicture*, uint64_t begin_ns, uint64_t end_ns, std::string* error) override
+    // What is shown: the page in its DAC colours, or in stereo the composed
+    // picture in its own colours or, past 256 of them, the fixed palette.
+    bool add(const Picture& page, const RgbPicture* composed, uint64_t begin_ns, uint64_t end_ns,
+             std::string* error) override
     {
-        if (!gif_.started()) gif_.begin(page.width, page.height);
-        else if (page.width != width_ || page.height != height_) {
+        if (composed) {
+            if (!gif_frame_of(*composed, &frame_)) ++approximated_;
+        } else {
+            gif_frame_of(page, &frame_);
+        }
+        if (!gif_.started()) {
+            if (composed) gif_.begin(frame_.width, frame_.height, composed->aspect_w, composed->aspect_h);
+            else gif_.begin(frame_.width, frame_.height);
+        } else if (frame_.width != width_ || frame_.height != height_) {
             *error = "the picture changed its size";
             return false;
         }
-        width_ = page.width;
-        height_ = page.height;
+        width_ = frame_.width;
+        height_ = frame_.height;
         // Hundredths from the start, rounded, so that the errors do not add up.
         const auto cs = [](uint64_t ns) { return static_cast<int>((ns + 5'000'000) / 10'000'000); };
         int delay = cs(end_ns) - cs(begin_ns);
         if (delay < gif_min_delay_cs) delay = gif_min_delay_cs;
-        gif_.frame(page, std::min(delay, 65535));
+        gif_.frame(frame_, std::min(delay, 65535));
         return drain(error);
     }
 
@@ -69,6 +79,7 @@ public:
     }
 
     uint64_t min_frame_ns() const override { return gif_min_delay_cs * 10'000'000ull; }
+    int approximated() const override { return approximated_; }
 
 private:
     bool drain(std::string* error)
@@ -84,6 +95,8 @@ private:
     std::string path_, part_;
     std::FILE* file_;
     GifEncoder gif_;
+    GifFrame frame_;
+    int approximated_ = 0;
     std::vector<uint8_t> bytes_;
     int width_ = 0, height_ = 0;
 };
@@ -150,6 +163,7 @@ bool Recorder::stop(uint64_t now_ns, std::string* error)
     if (!ok) *error = failed_;
     else ok = sink_->finish(error);
     dropped_ = sink_->dropped();
+    approximated_ = sink_->approximated();
     sink_.reset();  // a partial file goes with it
     return ok;
 }

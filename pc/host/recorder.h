@@ -29,13 +29,23 @@ public:
     // Frames taken but left out of the file: the sink's encoder could not
     // keep up with the program.
     virtual int dropped() const { return 0; }
+    // Frames in the file in colours near, not equal, to the picture's (a
+    // stereo GIF past 256 colours).
+    virtual int approximated() const { return 0; }
     // The recording ends: the frames still to come are all kept.
     virtual void ending() {}
 };
 
-// The GIF sink: the pages in their DAC colours; a recording that changes
-// to a page of another size ends there.
+// The GIF sink: the pages in their DAC colours, a stereo picture in its
+// own colours up to 256 and else in the fixed palette; a recording that
+// changes to a picture of another size ends there.
 std::unique_ptr<RecordingSink> open_gif_recording(const std::string& path, std::string* error);
+
+// What a recording took: frames handed to the file, those it left out,
+// and those in approximate colours.
+struct RecordingCounts {
+    int frames = 0, dropped = 0, approximated = 0;
+};
 
 class Recorder {
 public:
@@ -51,6 +61,8 @@ public:
     // Frames handed to the file, and of those the ones it had to leave out.
     int frames() const { return frames_; }
     int dropped() const { return sink_ ? sink_->dropped() : dropped_; }
+    int approximated() const { return sink_ ? sink_->approximated() : approximated_; }
+    RecordingCounts counts() const { return {frames_, dropped(), approximated()}; }
     uint64_t elapsed_ns(uint64_t now_ns) const { return now_ns - start_; }
     // A write failed: the recording is to be stopped, with this reason.
     const std::string& failed() const { return failed_; }
@@ -67,7 +79,7 @@ private:
     bool have_pending_ = false;
     uint64_t pending_at_ = 0;  // since the start
     int frames_ = 0;
-    int dropped_ = 0;  // as the sink last said, once it is gone
+    int dropped_ = 0, approximated_ = 0;  // as the sink last said, once it is gone
     std::string failed_;
 };
 

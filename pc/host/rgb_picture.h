@@ -2,6 +2,7 @@
 // showed (stereo pairs); eight bits per channel.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

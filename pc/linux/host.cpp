@@ -59,6 +59,7 @@ struct Host::Impl {
     uint64_t last_pump = 0;
     bool presented = false;
     bool said_dropping = false;  // the recording's encoder fell behind, and that was said
+    bool said_colours = false;   // the stereo GIF's colours are approximate, and that was said
     int end_fd = -1;  // readable when an ending signal came
     WaitSet waits;
     std::vector<FdLine*> fd_lines;
@@ -261,7 +262,7 @@ struct Host::Impl {
         }
         if (!sink) return failed("recording", path + ": " + error);
         presenter.start_recording(std::make_unique<Recorder>(std::move(sink), path, machine.clock().now()));
-        said_dropping = false;
+        said_dropping = said_colours = false;
         note("recording %s", path.c_str());
         notes.set_recording("Recording " + file_name(path) + " (F11)");
         show_note();
@@ -276,6 +277,17 @@ struct Host::Impl {
         show_note();
     }
 
+    // The stereo picture has more colours than a GIF: said once.
+    void say_colours()
+    {
+        said_colours = true;
+        note("recording %s: the stereo picture has more than 256 colours; the GIF shows the nearest of a fixed "
+             "palette of 252",
+             presenter.recording()->path().c_str());
+        notes.say("GIF: stereo colours from a fixed palette", monotonic_ns());
+        show_note();
+    }
+
     void stop_recording()
     {
         Recorder* r = presenter.recording();
@@ -284,15 +296,17 @@ struct Host::Impl {
         const double seconds = static_cast<double>(r->elapsed_ns(machine.clock().now())) / 1e9;
         std::string error;
         const FileSizeErrors size_errors;
-        int frames = 0, dropped = 0;
-        const bool ok = presenter.stop_recording(&error, &frames, &dropped);
+        RecordingCounts n;
+        const bool ok = presenter.stop_recording(&error, &n);
         notes.set_recording("");
         if (!ok) return failed("recording", path + ": " + error);
-        if (dropped)
-            note("recorded %s (%.1f s, %d of %d frames: the encoder could not keep up)", path.c_str(), seconds,
-                 frames - dropped, frames);
+        char colours[80] = "";
+        if (n.approximated) std::snprintf(colours, sizeof colours, "; %d in the fixed palette", n.approximated);
+        if (n.dropped)
+            note("recorded %s (%.1f s, %d of %d frames: the encoder could not keep up%s)", path.c_str(), seconds,
+                 n.frames - n.dropped, n.frames, colours);
         else
-            note("recorded %s (%.1f s, %d frames)", path.c_str(), seconds, frames);
+            note("recorded %s (%.1f s, %d frames%s)", path.c_str(), seconds, n.frames, colours);
         notes.say("Saved " + file_name(path), monotonic_ns());
         show_note();
     }
@@ -503,6 +517,7 @@ void Host::frame()
     if (!r) return;
     if (!r->failed().empty()) return d.stop_recording();
     if (!d.said_dropping && r->dropped() > 0) d.say_dropping();
+    if (!d.said_colours && r->approximated() > 0) d.say_colours();
 }
 
 bool Host::video_mode(bool graphics)

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "pc/host/captures.h"
+#include "pc/host/gif.h"
 #include "pc/host/snapshot.h"
 #include "pc/linux/png.h"
 #include "run.h"
@@ -124,6 +125,69 @@ TEST(Recording, AVideoIs4By3WithTheFramesAtTheirTimes)
     }
 }
 
+
+// The frames of a GIF as FFmpeg decodes them, `w` x `h` in RGB.
+std::vector<std::vector<uint8_t>> gif_frames(const std::string& path, int w, int h)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    FILE* p = popen(("ffmpeg -v error -f gif -i '" + path + "' -f rawvideo -pix_fmt rgb24 -fps_mode passthrough -").c_str(),
+                    "r");
+    if (!p) return frames;
+    std::vector<uint8_t> frame(static_cast<size_t>(w) * h * 3);
+    while (std::fread(frame.data(), 1, frame.size(), p) == frame.size()) frames.push_back(frame);
+    pclose(p);
+    return frames;
+}
+
+// A GIF recorded in stereo holds what the window shows: the composed
+// picture (the script's PNG snap of it), side by side exactly, as anaglyph
+// in its own colours or, past 256 of them, the nearest of the fixed palette.
+struct StereoGif {
+    const char* mode;
+    int width;
+    const char* aspect;
+};
+
+class StereoRecording : public ::testing::TestWithParam<StereoGif> {};
+
+TEST_P(StereoRecording, HoldsTheComposedPicture)
+{
+    if (!e2e::installed("ffmpeg") || !e2e::installed("ffprobe")) GTEST_SKIP() << "needs ffmpeg and ffprobe";
+    const StereoGif& c = GetParam();
+    const std::string dir = e2e::copy_of_worlds(std::string("record-stereo-") + c.mode);
+    e2e::RunOptions o;
+    o.cwd = dir;
+    o.script = "wait 1000\nrecord run.gif\nwait 500\nsnap eyes.png\nrecord stop\nkey q\nkey y\n";
+    o.env = {{"DESKVR_STEREO", c.mode}, {"DESKVR_GLOVE", "still"}};
+    const e2e::RunResult r = e2e::run(e2e::program("demo/demo"), {"-3", "-2"}, o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    pc::RgbPicture eyes;
+    std::string error;
+    ASSERT_TRUE(pc::read_png_rgb(dir + "/eyes.png", &eyes, &error)) << error;
+    ASSERT_EQ(eyes.width, c.width);
+    EXPECT_EQ(shell("ffprobe -v error -show_entries stream=width,height,sample_aspect_ratio -of csv=p=0 '" + dir +
+                    "/run.gif'"),
+              std::to_string(c.width) + ",200," + c.aspect + "\n")
+        << "the composed picture's size, its pixels as tall as they are shown";
+    const auto frames = gif_frames(dir + "/run.gif", eyes.width, eyes.height);
+    ASSERT_FALSE(frames.empty());
+    const std::vector<uint8_t>& last = frames.back();
+    const bool fixed = r.err.find(" in the fixed palette") != std::string::npos;
+    EXPECT_EQ(fixed, r.err.find("more than 256 colours") != std::string::npos) << "said once as it began: " << r.err;
+    pc::GifFrame want;
+    const bool exact = pc::gif_frame_of(eyes, &want);
+    EXPECT_EQ(exact, !fixed) << r.err;
+    size_t differ = 0;
+    for (size_t i = 0; i < last.size() / 3; ++i) differ += std::memcmp(&last[i * 3], want.colour_at(i), 3) != 0;
+    EXPECT_EQ(differ, 0u) << c.mode << (exact ? ": exactly" : ": in the fixed palette");
+    if (std::string(c.mode) == "sbs") {
+        EXPECT_TRUE(exact) << "both eyes in the page's 256 colours";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StereoRecording,
+                         ::testing::Values(StereoGif{"sbs", 640, "53:64"}, StereoGif{"anaglyph", 320, "53:64"}),
+                         [](const auto& info) { return std::string(info.param.mode); });
 
 // demo in a window on a virtual X server, its captures into `shots`, the
 // page snapped by the script at `page.png` once it is in graphics.

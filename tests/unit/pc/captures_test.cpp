@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <string>
@@ -220,6 +222,71 @@ TEST(Gif, FramesDecodeToTheExactDacColours)
         pc::RgbPicture want;
         pc::to_rgb(pages[i], &want);
         EXPECT_TRUE(frames[i] == want.rgb) << "frame " << i;
+    }
+}
+
+// A true-colour picture of `w` x `h` whose pixel i has colour `colour(i)`.
+pc::RgbPicture rgb_picture(int w, int h, const std::function<uint32_t(int)>& colour)
+{
+    pc::RgbPicture p;
+    p.width = w;
+    p.height = h;
+    p.rgb.resize(static_cast<size_t>(w) * h * 3);
+    for (int i = 0; i < w * h; ++i) {
+        const uint32_t c = colour(i);
+        p.rgb[i * 3] = static_cast<uint8_t>(c >> 16);
+        p.rgb[i * 3 + 1] = static_cast<uint8_t>(c >> 8);
+        p.rgb[i * 3 + 2] = static_cast<uint8_t>(c);
+    }
+    return p;
+}
+
+TEST(Gif, AStereoPictureKeepsItsOwnColoursUpTo256AndElseTheNearestOfTheFixedPalette)
+{
+    const auto spread = [](int i) { return static_cast<uint32_t>(i) * 0x010307u * 37u & 0xFFFFFFu; };
+    struct Case {
+        const char* what;
+        int colours;  // distinct colours in a 32x16 picture
+        bool exact;
+    };
+    const Case cases[] = {{"one colour", 1, true}, {"256 colours", 256, true}, {"257 colours", 257, false}};
+    for (const Case& c : cases) {
+        const pc::RgbPicture in = rgb_picture(32, 16, [&](int i) { return spread(i % c.colours); });
+        pc::GifFrame f;
+        EXPECT_EQ(pc::gif_frame_of(in, &f), c.exact) << c.what;
+        ASSERT_EQ(f.pixels.size(), 32u * 16u);
+        for (size_t i = 0; i < f.pixels.size(); ++i) {
+            const uint8_t* want = &in.rgb[i * 3];
+            const uint8_t* got = f.colour_at(i);
+            if (c.exact) {
+                ASSERT_EQ(std::memcmp(got, want, 3), 0) << c.what << " pixel " << i;
+                continue;
+            }
+            // Half a step of 6 levels (red, blue) or 7 (green) at most.
+            EXPECT_LE(std::abs(got[0] - want[0]), 26) << c.what << " pixel " << i;
+            EXPECT_LE(std::abs(got[1] - want[1]), 22) << c.what << " pixel " << i;
+            EXPECT_LE(std::abs(got[2] - want[2]), 26) << c.what << " pixel " << i;
+        }
+        EXPECT_EQ(f.colours == pc::gif_fixed_palette(), !c.exact) << c.what;
+    }
+}
+
+TEST(Gif, AStereoFrameKeepsTheIndicesOfTheOneBeforeWherePixelsStay)
+{
+    const pc::RgbPicture first = rgb_picture(16, 16, [](int i) { return static_cast<uint32_t>(i % 200) * 0x050301u; });
+    // A few pixels in colours not seen before: the rest keep their indices.
+    pc::RgbPicture second = first;
+    for (int i = 40; i < 44; ++i) second.rgb[i * 3] ^= 0x80;
+    pc::GifFrame f;
+    ASSERT_TRUE(pc::gif_frame_of(first, &f));
+    const std::vector<uint8_t> before = f.pixels;
+    ASSERT_TRUE(pc::gif_frame_of(second, &f));
+    for (size_t i = 0; i < f.pixels.size(); ++i) {
+        if (i >= 40 && i < 44) {
+            EXPECT_EQ(std::memcmp(f.colour_at(i), &second.rgb[i * 3], 3), 0);
+        } else {
+            EXPECT_EQ(f.pixels[i], before[i]) << "pixel " << i;
+        }
     }
 }
 
