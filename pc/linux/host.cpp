@@ -218,6 +218,15 @@ struct Host::Impl {
         return slash == std::string::npos ? path : path.substr(slash + 1);
     }
 
+    // The host's own work on a capture (a file made, written or ended) is
+    // not the PC's time: its clock stands still meanwhile, as in a pause,
+    // so that the program's next frames do not jump by it.
+    struct ClockStands {
+        Machine& machine;
+        uint64_t start = monotonic_ns();
+        ~ClockStands() { machine.clock_stopped(monotonic_ns() - start); }
+    };
+
     // The screenshot key: the picture as shown (or the PC's page) into a new
     // PNG in the capture folder.
     void screenshot()
@@ -226,6 +235,7 @@ struct Host::Impl {
         if (path.empty()) return;
         std::string error;
         const FileSizeErrors size_errors;
+        const ClockStands stands{machine};
         if (!presenter.screenshot(path, &error)) return failed("screenshot", error);
         note("screenshot %s", path.c_str());
         notes.say("Saved " + file_name(path), monotonic_ns());
@@ -246,6 +256,7 @@ struct Host::Impl {
     void start_recording(const std::string& path)
     {
         if (presenter.recording()) stop_recording();
+        const ClockStands stands{machine};
         std::string error;
         std::unique_ptr<RecordingSink> sink;
         if (ends_with_word(path, ".gif")) {
@@ -268,12 +279,14 @@ struct Host::Impl {
         show_note();
     }
 
-    // The encoder left out a frame: said once, in the window and on the terminal.
+    // The encoder left out a frame: said once on the terminal, and in the
+    // window's recording note for as long as the recording lasts.
     void say_dropping()
     {
         said_dropping = true;
-        note("recording %s: the encoder cannot keep up; frames are left out", presenter.recording()->path().c_str());
-        notes.say("Recording: the encoder cannot keep up, frames left out", monotonic_ns());
+        const std::string& path = presenter.recording()->path();
+        note("recording %s: the encoder cannot keep up; frames are left out", path.c_str());
+        notes.set_recording("Recording " + file_name(path) + " (F11): the encoder cannot keep up, frames left out");
         show_note();
     }
 
@@ -296,6 +309,7 @@ struct Host::Impl {
         const double seconds = static_cast<double>(r->elapsed_ns(machine.clock().now())) / 1e9;
         std::string error;
         const FileSizeErrors size_errors;
+        const ClockStands stands{machine};
         RecordingCounts n;
         const bool ok = presenter.stop_recording(&error, &n);
         notes.set_recording("");

@@ -180,7 +180,7 @@ private:
         bool stereo = false;
         int64_t begin = 0, end = 0;  // ms since the recording began
     };
-    static constexpr int queue_frames = 8;  // about a ninth of a second at the retrace rate
+    static constexpr int queue_frames = 24;  // about a third of a second at the retrace rate
 
     // The encoder's thread: frames in order until the queue is closed and
     // empty; after a failure the rest are taken and left.
