@@ -310,6 +310,7 @@ struct Host::Impl {
         std::string error;
         const FileSizeErrors size_errors;
         const ClockStands stands{machine};
+        const EndingWork finishing;  // an ending program waits for the file
         RecordingCounts n;
         const bool ok = presenter.stop_recording(&error, &n);
         notes.set_recording("");

@@ -33,7 +33,12 @@ std::once_flag installed;
 std::atomic<int> quit_pipe_read{-1};
 std::atomic<int> quit_pipe_write{-1};
 std::atomic<int> quit_signal{0};
+std::atomic<int> quit_status{0};  // what the program ends with: 128 + the signal, or the watchdog's
 std::atomic<bool> ending{false};
+// Work that must not be cut short by the grace thread (a recording's file
+// being finished), and how much longer than the grace it may take.
+std::atomic<int> ending_work_scopes{0};
+constexpr long ending_work_limit_ms = 30'000;
 
 // A program that does not reach its orderly end this long after an ending
 // signal (inside a library call, a long computation) is ended from the
@@ -112,6 +117,7 @@ void on_signal(int sig)
             restore_and_default(sig);
             break;
         }
+        quit_status.store(128 + sig);
         const char byte = 1;
         (void)!write(fd, &byte, 1);
         sem_post(&grace_start);
@@ -193,8 +199,12 @@ int catch_end_signals()
             while (sem_wait(&grace_start) != 0) {}
             const timespec grace{0, end_grace_ns};
             while (clock_nanosleep(CLOCK_MONOTONIC, 0, &grace, nullptr) == EINTR) {}
+            // A file being finished is waited for, within bounds.
+            const timespec step{0, 50'000'000};
+            for (long waited = 0; ending_work_scopes.load() > 0 && waited < ending_work_limit_ms; waited += 50)
+                clock_nanosleep(CLOCK_MONOTONIC, 0, &step, nullptr);
             restore_all();
-            _exit(128 + quit_signal.load());
+            _exit(quit_status.load());
         }).detach();
         quit_pipe_read.store(fds[0]);
         quit_pipe_write.store(fds[1]);
@@ -204,13 +214,28 @@ int catch_end_signals()
 
 int end_signal() { return quit_signal.load(); }
 
+bool ask_to_end(int status)
+{
+    const int fd = quit_pipe_write.load();
+    int none = 0;
+    if (fd < 0 || !quit_signal.compare_exchange_strong(none, -1)) return false;
+    quit_status.store(status);
+    const char byte = 1;
+    (void)!write(fd, &byte, 1);
+    sem_post(&grace_start);
+    return true;
+}
+
 void end_if_asked()
 {
-    const int sig = quit_signal.load();
-    if (sig == 0 || ending.exchange(true)) return;
+    if (quit_signal.load() == 0 || ending.exchange(true)) return;
     std::fflush(stdout);
-    std::exit(128 + sig);
+    std::exit(quit_status.load());
 }
+
+EndingWork::EndingWork() { ++ending_work_scopes; }
+
+EndingWork::~EndingWork() { --ending_work_scopes; }
 
 FileSizeErrors::FileSizeErrors()
 {

@@ -30,12 +30,27 @@ void run_restorers();
 // descriptor that becomes readable when such a signal came, so that a wait
 // on it ends at once.
 int catch_end_signals();
-// The ending signal that came and was not yet acted on, or 0.
+// The ending signal that came and was not yet acted on, or 0 (-1 for an
+// end asked by ask_to_end).
 int end_signal();
+// From another thread (the watchdog): asks the program's thread to end
+// with `status` as an ending signal does, the same grace after it. False
+// when ending signals are not caught, or an end was asked already.
+bool ask_to_end(int status);
 // On the program's thread: when an ending signal came, ends the program with
 // status 128 + its number (exit handlers run). Does nothing while the
 // program is already ending.
 void end_if_asked();
+
+// While one of these lives (a recording's file being finished as the
+// program ends), the grace after an ending signal waits for it, up to 30 s.
+class EndingWork {
+public:
+    EndingWork();
+    ~EndingWork();
+    EndingWork(const EndingWork&) = delete;
+    EndingWork& operator=(const EndingWork&) = delete;
+};
 
 // While one of these lives, a write past the file-size limit fails with an
 // error (EFBIG) instead of ending the program with SIGXFSZ.

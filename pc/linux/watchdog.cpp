@@ -18,8 +18,12 @@ Watchdog::Watchdog(double seconds)
                               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                   std::chrono::duration<double>(seconds));
         if (stop_cv_.wait_until(lock, deadline, [this] { return stop_; })) return;
-        run_restorers();
         note("DESKVR_TIMEOUT: still running after %g s; ending with status 124", seconds);
+        // The program's thread ends it through its exit handlers (a
+        // recording's file made whole), as for an ending signal; a program
+        // that does not get there is ended after the same grace.
+        if (ask_to_end(124)) return;
+        run_restorers();
         _exit(124);
     });
 }

@@ -126,6 +126,63 @@ TEST(Recording, AVideoIs4By3WithTheFramesAtTheirTimes)
 }
 
 
+// A recording that the program's end stops (its time limit, or an ending
+// signal) is a whole file under its name, with every frame the terminal says.
+class RecordingEnd : public ::testing::TestWithParam<int> {};
+
+TEST_P(RecordingEnd, LeavesTheFileWhole)
+{
+    if (!e2e::installed("ffprobe")) GTEST_SKIP() << "needs ffprobe";
+    const int sig = GetParam();
+    const std::string dir = e2e::copy_of_worlds("record-end-" + std::to_string(sig));
+    e2e::write_file(dir + "/script.txt", "wait 300\nrecord run.mp4\n");
+    std::map<std::string, std::string> env = e2e::environment();
+    env["DESKVR_VIDEO"] = "headless";
+    env["DESKVR_COM1"] = "serbox";
+    env["DESKVR_LPT1"] = "none";
+    env["DESKVR_GLOVE"] = "wave";
+    env["DESKVR_CLOCK"] = "real";  // the program runs on until it is ended
+    env["DESKVR_SCRIPT"] = dir + "/script.txt";
+    env["DESKVR_TIMEOUT"] = sig ? "120" : "2";
+    env["ASAN_OPTIONS"] = "detect_leaks=0";
+    std::vector<std::string> strings;
+    for (const auto& [k, v] : env) strings.push_back(k + "=" + v);
+    const std::string err_path = dir + "/err.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0 || !std::freopen(err_path.c_str(), "w", stderr) ||
+            !std::freopen("/dev/null", "r", stdin))
+            _exit(126);
+        e2e::exec_child({e2e::program("demo/demo")}, strings);
+    }
+    ASSERT_GT(pid, 0);
+    if (sig) {
+        std::error_code ec;
+        EXPECT_TRUE(e2e::eventually([&] { return fs::exists(dir + "/.run.part.mp4", ec); })) << "recording";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        kill(pid, sig);
+    }
+    int status = 0;
+    ASSERT_TRUE(e2e::ended(pid, &status));
+    const std::string err = e2e::read_file(err_path);
+    if (err.find("no video encoder") != std::string::npos) GTEST_SKIP() << "built without FFmpeg";
+    EXPECT_TRUE(sig ? WIFEXITED(status) || WIFSIGNALED(status) : WIFEXITED(status) && WEXITSTATUS(status) == 124)
+        << status;
+    EXPECT_FALSE(fs::exists(dir + "/.run.part.mp4")) << err;
+    const size_t at = err.find("deskvr: recorded run.mp4 (");
+    ASSERT_NE(at, std::string::npos) << err;
+    const size_t comma = err.find(", ", at);
+    ASSERT_NE(comma, std::string::npos) << err;
+    const int frames = std::atoi(err.c_str() + comma + 2);
+    EXPECT_GT(frames, 5) << err;
+    EXPECT_EQ(static_cast<int>(frame_times(dir + "/run.mp4", "pts_time").size()), frames)
+        << err << ": the file holds every frame taken";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, RecordingEnd, ::testing::Values(0, SIGTERM, SIGINT, SIGHUP), [](const auto& info) {
+    return info.param == 0 ? std::string("time_limit") : "signal_" + std::to_string(info.param);
+});
+
 // The frames of a GIF as FFmpeg decodes them, `w` x `h` in RGB.
 std::vector<std::vector<uint8_t>> gif_frames(const std::string& path, int w, int h)
 {
