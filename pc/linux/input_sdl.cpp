@@ -5,6 +5,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <bitset>
 #include <vector>
 
 #include "pc/gameport.h"
@@ -64,8 +65,10 @@ public:
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
 #if defined(SDL_VIDEO_DRIVER_X11)
-        if (SDL_GetWindowWMInfo(display_.window(), &info) && info.subsystem == SDL_SYSWM_X11)
+        if (SDL_GetWindowWMInfo(display_.window(), &info) && info.subsystem == SDL_SYSWM_X11) {
             fd_ = ConnectionNumber(info.info.x11.display);
+            note_keys_down(info.info.x11.display);
+        }
 #endif
     }
 
@@ -92,6 +95,7 @@ public:
         WindowRequests requests;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
+            if (held_before_focus(e)) continue;
             if (window_glove_event(e, display_)) {
                 if (e.type == SDL_KEYDOWN) requests.mouse_mode = true;  // Ctrl+G: the mouse changed hands
                 // The glove has the motion and the buttons; the PC's pointer
@@ -165,6 +169,69 @@ public:
     }
 
 private:
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // The keys the X server has down as the window opens. SDL reports such
+    // a key pressed at its first repeat, as if it were new, or when the
+    // window gets the keyboard; the window system's own events, which carry
+    // the key's code, tell them apart while any of them is held.
+    void note_keys_down(::Display* x)
+    {
+        using QueryKeymap = int (*)(::Display*, char*);
+        void* lib = SDL_LoadObject("libX11.so.6");  // the one SDL itself draws with
+        const auto query = lib ? reinterpret_cast<QueryKeymap>(SDL_LoadFunction(lib, "XQueryKeymap")) : nullptr;
+        char keys[32] = {};
+        if (query && query(x, keys))
+            for (size_t code = 0; code < held_codes_.size(); ++code)
+                if ((keys[code / 8] >> (code % 8)) & 1) held_codes_.set(code);
+        if (lib) SDL_UnloadObject(lib);
+        watching_ = held_codes_.any();
+        if (watching_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
+#endif
+
+    // A key already down when the window opened (the Enter that started the
+    // program in a terminal, a key still held from a launcher) is no press,
+    // though SDL reports one. It and its repeats, with the text they type,
+    // are passed over until it is let go; only a new press counts.
+    bool held_before_focus(const SDL_Event& e)
+    {
+        const bool follows_dropped = drop_text_, follows_press = x_press_, follows_held = held_press_;
+        drop_text_ = x_press_ = held_press_ = false;
+        switch (e.type) {
+        case SDL_SYSWMEVENT:
+#if defined(SDL_VIDEO_DRIVER_X11)
+            if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11) {
+                const XEvent& x = e.syswm.msg->msg.x11.event;
+                x_press_ = x.type == KeyPress;  // SDL's key event for it comes next
+                if ((x.type == KeyPress || x.type == KeyRelease) && held_codes_.test(x.xkey.keycode & 0xFF)) {
+                    held_press_ = x_press_;
+                    if (x.type == KeyRelease) held_codes_.reset(x.xkey.keycode & 0xFF);
+                    if (held_codes_.none()) {
+                        SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+                        watching_ = false;
+                    }
+                }
+            }
+#endif
+            return true;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const int sc = e.key.keysym.scancode;
+            if (sc < 0 || sc >= SDL_NUM_SCANCODES) return false;
+            // A press no event of the window system brought is SDL's report
+            // of a key found held when the window got the keyboard.
+            if (e.type == SDL_KEYDOWN && (follows_held || (watching_ && !follows_press)))
+                held_before_.set(static_cast<size_t>(sc));
+            if (!held_before_.test(static_cast<size_t>(sc))) return false;
+            if (e.type == SDL_KEYUP) held_before_.reset(static_cast<size_t>(sc));
+            drop_text_ = e.type == SDL_KEYDOWN;
+            return drop_text_;
+        }
+        case SDL_TEXTINPUT: return follows_dropped;
+        default: return false;
+        }
+    }
+
     void key_down(const SDL_KeyboardEvent& k, Keyboard& keyboard)
     {
         const uint8_t mods = flags_of(k.keysym.mod);
@@ -207,6 +274,12 @@ private:
     SDL_Joystick* sticks_[2] = {nullptr, nullptr};
     int buttons_ = 0;
     double motion_x_ = 0, motion_y_ = 0;
+    std::bitset<SDL_NUM_SCANCODES> held_before_;  // keys down before the window had the keyboard
+    std::bitset<256> held_codes_;                 // the X server's codes of keys down as the window opened
+    bool watching_ = false;                       // the window system's events come too, while one is held
+    bool x_press_ = false;                        // the event before was the window system's key press
+    bool held_press_ = false;                     // ... of a key held since the window opened
+    bool drop_text_ = false;                      // the event before was a key passed over
 };
 
 }  // namespace

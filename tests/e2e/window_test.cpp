@@ -356,6 +356,48 @@ TEST_F(Window, OneCloseAtHandsBannerEndsIt)
     EXPECT_TRUE(run.terminal_as_before());
 }
 
+// A key already down when hand starts (the Enter that started it in a
+// terminal, a key still held from a launcher) is no press: the banner stays
+// while it is held, and a new key starts the game.
+TEST_F(Window, AKeyHeldWhileHandStartsIsNoPress)
+{
+    const std::string dir = e2e::copy_of_worlds("window-hand-held");
+    const std::string xdo = "DISPLAY=" + server_->display() + " xdotool ";
+    struct Held {
+        std::string up;
+        void release()
+        {
+            if (!up.empty() && std::system(up.c_str()) != 0) std::fprintf(stderr, "%s failed\n", up.c_str());
+            up.clear();
+        }
+        ~Held() { release(); }
+    } held{xdo + "keyup Return"};
+    ASSERT_EQ(std::system((xdo + "keydown Return").c_str()), 0);
+    WindowRun run(server_->display(), {e2e::program("hand/hand")}, {}, dir);
+    const std::string id = run.window("hand");
+    ASSERT_FALSE(id.empty()) << run.seen;
+    ASSERT_TRUE(run.until_seen("Taste")) << run.seen;
+    // Each screenshot is answered after the one before: the program has
+    // looked for keys in between, and is still at its banner (text, 200 rows).
+    for (int i = 0; i < 4; ++i) {
+        const std::string shot = run.screenshot(dir);
+        pc::Picture p;
+        std::string error;
+        ASSERT_TRUE(!shot.empty() && pc::read_png(shot, &p, &error)) << "the held Enter ended hand:\n" << run.seen;
+        ASSERT_EQ(p.height, 200) << "the held Enter started the game";
+    }
+    held.release();
+    run.xdotool("key space");
+    ASSERT_TRUE(run.until([&] {
+        const std::string shot = run.screenshot(dir);
+        pc::Picture p;
+        std::string error;
+        return !shot.empty() && pc::read_png(shot, &p, &error) && p.height == 350;
+    }, 20)) << "a new key starts the game\n" << run.seen;
+    run.xdotool("key x");
+    EXPECT_EQ(run.finish(), 0) << run.seen;
+}
+
 // The keypad without NumLock gives the keys printed under its digits, as
 // on a PC: its Up turns demo's view as the Up key does.
 TEST_F(Window, TheKeypadWithoutNumLockGivesTheArrowKeys)
