@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,9 +37,20 @@ const char* named_display()
 constexpr const char* probe_variable = "DESKVR_DISPLAY_PROBE";
 constexpr int probe_report_fd = 3;
 
-// What the probe reports when the display answers and its OpenGL is drawn
-// by the processor.
-constexpr const char* software_gl_report = "software OpenGL";
+// What the probe reports, one byte at a time as it gets there: it has
+// started; then the display answered, or it could not be opened (the reason
+// follows); then whether its OpenGL is drawn by the processor.
+constexpr char probe_started = 'S', probe_answered = 'A', probe_failed = 'F', probe_software_gl = 'G',
+               probe_hardware_gl = 'H';
+
+// How long each step may take. Only the display's answer has the short
+// limit: the probe's own start (an instrumented build on a busy machine) and
+// a software OpenGL's start (a thread per core, a compiler) are no sign of a
+// display that does not answer, and take seconds under load.
+constexpr int start_limit_ms = 30'000;
+constexpr int gl_limit_ms = 20'000;
+
+void probe_says(char what) { (void)!write(probe_report_fd, &what, 1); }
 
 // Whether a renderer on a window of the display would draw through an
 // OpenGL that runs on the processor (a virtual machine, a remote desktop, a
@@ -67,6 +79,7 @@ bool gl_in_software()
 // software OpenGL leaves its worker threads in the process for good.
 [[noreturn]] void run_display_probe()
 {
+    probe_says(probe_started);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     std::string error;
     // A server that refuses a connection now and then (a busy machine)
@@ -91,11 +104,12 @@ bool gl_in_software()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     if (error.empty()) {
+        probe_says(probe_answered);
         const char* chosen = std::getenv("SDL_RENDER_DRIVER");
-        if (!(chosen && *chosen) && gl_in_software())
-            (void)!write(probe_report_fd, software_gl_report, std::strlen(software_gl_report));
+        probe_says(!(chosen && *chosen) && gl_in_software() ? probe_software_gl : probe_hardware_gl);
         _exit(0);
     }
+    probe_says(probe_failed);
     (void)!write(probe_report_fd, error.data(), error.size());
     _exit(1);
 }
@@ -109,14 +123,15 @@ bool gl_in_software()
 }
 
 // Opens the display for real in a fresh copy of the program, which may hang
-// on a display with no server behind it without holding the program: it gets
-// `limit_ms` to answer. A fresh process rather than a fork: a forked child of
-// a program with threads may find a lock (the allocator's) held for ever by a
-// thread it does not have.
+// on a display with no server behind it without holding the program: from
+// its start it gets `limit_ms` to say the display answered. A fresh process
+// rather than a fork: a forked child of a program with threads may find a
+// lock (the allocator's) held for ever by a thread it does not have.
 bool display_answers(int limit_ms, std::string* why, bool* software_gl)
 {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return true;  // cannot tell: let the window try
+    fcntl(report[0], F_SETFL, O_NONBLOCK);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // What the video drivers say on the way is not the program's.
@@ -140,30 +155,50 @@ bool display_answers(int limit_ms, std::string* why, bool* software_gl)
         close(report[0]);
         return true;  // cannot tell: let the window try
     }
+    // What the probe reported so far: its start, then the display's answer
+    // or failure (and the reason), then what its OpenGL is.
+    std::string said;
+    auto now_ms = [] {
+        struct timespec t {};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+    };
+    int64_t step_since = now_ms();  // when the probe got to its present step
     bool answered = true;
-    for (int waited = 0;; waited += 5) {
+    for (;;) {
         int status = 0;
         const pid_t r = waitpid(child, &status, WNOHANG);
+        const size_t before = said.size();
+        char buf[256];
+        for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+        if (said.size() != before) step_since = now_ms();
+        const bool started = !said.empty(), display_said = said.size() > 1;
+        const bool display_answered = display_said && said[1] == probe_answered;
         if (r == child) {
-            char text[200] = {};
-            const ssize_t n = read(report[0], text, sizeof text - 1);
             if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-                *software_gl = n > 0 && std::strcmp(text, software_gl_report) == 0;
+                *software_gl = display_answered && said.size() > 2 && said[2] == probe_software_gl;
                 break;
             }
             *why = "cannot be opened";
-            if (n > 0) *why += std::string(" (") + text + ")";
-            else if (WIFSIGNALED(status)) *why += " (the test of it ended by signal " + std::to_string(WTERMSIG(status)) + ")";
+            if (display_said && said[1] == probe_failed && said.size() > 2)
+                *why += " (" + said.substr(2) + ")";
+            else if (WIFSIGNALED(status))
+                *why += " (the test of it ended by signal " + std::to_string(WTERMSIG(status)) + ")";
             answered = false;
             break;
         }
         if (r < 0) break;
-        if (waited >= limit_ms) {
+        const int limit = display_answered ? gl_limit_ms : started ? limit_ms : start_limit_ms;
+        if (now_ms() - step_since >= limit) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
-            *why = "does not answer within " + std::to_string(limit_ms / 1000) + " s";
-            answered = false;
-            break;
+            if (display_answered) {
+                *software_gl = true;  // OpenGL did not come up in time: the window draws without it
+            } else if (started) {
+                *why = "does not answer within " + std::to_string(limit_ms / 1000) + " s";
+                answered = false;
+            }
+            break;  // a probe that never started cannot tell: let the window try
         }
         const struct timespec step{0, 5'000'000};
         nanosleep(&step, nullptr);

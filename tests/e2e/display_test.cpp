@@ -112,6 +112,23 @@ TEST(DisplayCheckWindow, AnswersWhileAnotherThreadAllocates)
     busy.join();
     EXPECT_TRUE(reachable) << why;
 }
+
+// A display that answers is one, however long its OpenGL takes to start
+// (seconds for a software one on a busy machine): only the display's own
+// answer has the short limit, and the window opens.
+TEST(DisplayCheckWindow, AnswersThoughItsOpenGLIsSlowToStart)
+{
+    if (!e2e::installed("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+    e2e::VirtualX x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb did not start";
+    e2e::RunOptions o;
+    o.env = {{"DESKVR_VIDEO", "window"}, {"DISPLAY", x.display()}, {"SDL_OPENGL_LIBRARY", DESKVR_SLOW_GL},
+             {"XDG_CONFIG_HOME", e2e::fresh_dir("slow-gl-config")}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+    o.script = "key q\nkey y\n";
+    const e2e::RunResult r = e2e::run(e2e::program("demo/demo"), {"-x"}, o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("cannot open a window"), std::string::npos) << r.err;
+}
 #endif
 
 }  // namespace
