@@ -77,6 +77,16 @@ void resume_all()
 
 void on_signal(int sig);
 
+// The program's thread is told to end with `status` (its wait wakes), and
+// the grace begins. Async-signal-safe.
+void wake_to_end(int fd, int status)
+{
+    quit_status.store(status);
+    const char byte = 1;
+    (void)!write(fd, &byte, 1);
+    sem_post(&grace_start);
+}
+
 void set_handler(int sig)
 {
     struct sigaction sa {};
@@ -117,10 +127,7 @@ void on_signal(int sig)
             restore_and_default(sig);
             break;
         }
-        quit_status.store(128 + sig);
-        const char byte = 1;
-        (void)!write(fd, &byte, 1);
-        sem_post(&grace_start);
+        wake_to_end(fd, 128 + sig);
         break;
     }
     case Action::end:
@@ -219,10 +226,7 @@ bool ask_to_end(int status)
     const int fd = quit_pipe_write.load();
     int none = 0;
     if (fd < 0 || !quit_signal.compare_exchange_strong(none, -1)) return false;
-    quit_status.store(status);
-    const char byte = 1;
-    (void)!write(fd, &byte, 1);
-    sem_post(&grace_start);
+    wake_to_end(fd, status);
     return true;
 }
 
