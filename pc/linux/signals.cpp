@@ -46,6 +46,45 @@ constexpr long ending_work_limit_ms = 30'000;
 constexpr long end_grace_ns = 500'000'000;
 sem_t grace_start;
 
+// The time limit the grace thread keeps as well (CLOCK_MONOTONIC, 0 for
+// none), and what it does when the limit comes; changed_limit wakes the
+// thread to take a new one.
+std::atomic<int64_t> limit_ns{0};
+std::atomic<double> limit_seconds{0};
+std::atomic<void (*)(double)> at_limit{nullptr};
+std::atomic<bool> changed_limit{false};
+std::atomic<bool> have_grace_thread{false};
+
+int64_t monotonic_now_ns()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+// Until an end is asked: the time limit, when one is set, runs out here.
+void wait_for_end()
+{
+    for (;;) {
+        const int64_t limit = limit_ns.load();
+        int r;
+        if (limit > 0) {
+            const timespec at{static_cast<time_t>(limit / 1'000'000'000), static_cast<long>(limit % 1'000'000'000)};
+            r = sem_clockwait(&grace_start, CLOCK_MONOTONIC, &at);
+        } else {
+            r = sem_wait(&grace_start);
+        }
+        if (r == 0) {
+            if (changed_limit.exchange(false) && quit_signal.load() == 0) continue;
+            return;
+        }
+        if (errno == ETIMEDOUT && limit > 0 && limit_ns.load() == limit && monotonic_now_ns() >= limit) {
+            limit_ns.store(0);
+            if (void (*f)(double) = at_limit.load()) f(limit_seconds.load());
+        }
+    }
+}
+
 // What a signal does to the program. Every signal whose default action
 // ends the process is here, so that none ends it with the terminal raw.
 enum class Action { end, quit, stop, resume, file_size, ignore };
@@ -203,7 +242,7 @@ int catch_end_signals()
         if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
         if (sem_init(&grace_start, 0, 0) != 0) return;
         std::thread([] {
-            while (sem_wait(&grace_start) != 0) {}
+            wait_for_end();
             const timespec grace{0, end_grace_ns};
             while (clock_nanosleep(CLOCK_MONOTONIC, 0, &grace, nullptr) == EINTR) {}
             // A file being finished is waited for, within bounds.
@@ -215,6 +254,7 @@ int catch_end_signals()
         }).detach();
         quit_pipe_read.store(fds[0]);
         quit_pipe_write.store(fds[1]);
+        have_grace_thread.store(true);
     });
     return quit_pipe_read.load();
 }
@@ -235,6 +275,17 @@ void end_if_asked()
     if (quit_signal.load() == 0 || ending.exchange(true)) return;
     std::fflush(stdout);
     std::exit(quit_status.load());
+}
+
+bool set_time_limit(double seconds, void (*at)(double seconds))
+{
+    if (!have_grace_thread.load()) return false;
+    at_limit.store(at);
+    limit_seconds.store(seconds);
+    limit_ns.store(seconds > 0 ? monotonic_now_ns() + static_cast<int64_t>(seconds * 1e9) : 0);
+    changed_limit.store(true);
+    sem_post(&grace_start);
+    return true;
 }
 
 EndingWork::EndingWork() { ++ending_work_scopes; }

@@ -30,6 +30,11 @@ void run_restorers();
 // descriptor that becomes readable when such a signal came, so that a wait
 // on it ends at once.
 int catch_end_signals();
+// After catch_end_signals: its grace thread also keeps a time limit, and
+// calls `at` (with `seconds`) on that thread when `seconds` have passed
+// (0: no limit any more). False when there is no such thread.
+bool set_time_limit(double seconds, void (*at)(double seconds));
+
 // The ending signal that came and was not yet acted on, or 0 (-1 for an
 // end asked by ask_to_end).
 int end_signal();

@@ -20,6 +20,7 @@ private:
     std::mutex mutex_;
     std::condition_variable stop_cv_;
     bool stop_ = false;
+    bool shared_ = false;  // kept by the ending signals' thread
     std::thread thread_;
 };
 

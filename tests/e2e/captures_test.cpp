@@ -278,11 +278,25 @@ struct WindowedDemo {
         env.erase("XDG_CONFIG_HOME");
         std::vector<std::string> strings;
         for (const auto& [k, v] : env) strings.push_back(k + "=" + v);
+        const std::string err = dir + "/err.txt";
         pid = fork();
         if (pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
+            if (chdir(dir.c_str()) != 0 || !std::freopen(err.c_str(), "w", stderr)) _exit(126);
             e2e::exec_child({e2e::program("demo/demo")}, strings);
         }
+    }
+
+    // What it said on its error stream so far.
+    std::string said() const { return e2e::read_file(dir + "/err.txt"); }
+
+    int threads() const
+    {
+        int n = 0;
+        std::error_code ec;
+        for (auto it = fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec);
+             !ec && it != fs::directory_iterator(); it.increment(ec))
+            ++n;
+        return n;
     }
 
     bool in_graphics() const
@@ -471,6 +485,43 @@ TEST(Captures, F12SavesThePictureAsShownAndF11RecordsWithTheNotesOverTheWindowOn
         << "the PC's page, its pixels as tall as they were";
 
     EXPECT_TRUE(demo.quits());
+}
+
+// A video recorded in a window is encoded on one thread more, which goes
+// with the recording; the file holds every frame the terminal says it kept.
+TEST(Captures, AWindowsVideoIsEncodedOnOneMoreThreadAndKeepsItsFrames)
+{
+#ifndef DESKVR_HAVE_SDL
+    GTEST_SKIP() << "no window in this build";
+#endif
+    if (!have_window_tools() || !e2e::installed("ffprobe")) GTEST_SKIP() << "needs Xvfb, xdotool and ffmpeg";
+    WindowedDemo demo("captures-video", {{"DESKVR_RECORD", "mp4"}, {"DESKVR_GLOVE", "wave"}});
+    ASSERT_TRUE(demo.in_graphics());
+    const int before = demo.threads();
+    EXPECT_LE(before, 2) << "the program's and the ending signals' (which keeps the time limit too)";
+    shell(demo.xdo + "key F11");
+    std::error_code ec;
+    ASSERT_TRUE(e2e::eventually([&] { return fs::exists(demo.shots + "/.demo-001.part.mp4", ec); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::string said = demo.said();
+    if (said.find("no video encoder") != std::string::npos) GTEST_SKIP() << "built without FFmpeg";
+    EXPECT_EQ(demo.threads(), before + 1) << "the encoder's";
+    shell(demo.xdo + "key F11");
+    ASSERT_TRUE(e2e::eventually([&] { return fs::exists(demo.shots + "/demo-001.mp4", ec); }));
+    ASSERT_TRUE(e2e::eventually([&] { return demo.threads() == before; })) << "it ends with the recording";
+    EXPECT_TRUE(demo.quits());
+    const std::string err = demo.said();
+    const size_t at = err.find("deskvr: recorded " + demo.shots + "/demo-001.mp4 (");
+    ASSERT_NE(at, std::string::npos) << err;
+    const size_t comma = err.find(", ", at);
+    ASSERT_NE(comma, std::string::npos) << err;
+    // "N frames", or "K of N frames" when the encoder fell behind (said once before).
+    const int kept = std::atoi(err.c_str() + comma + 2);
+    EXPECT_GT(kept, 10) << err;
+    if (err.find(" of ", comma) < err.find(')', comma)) {
+        EXPECT_NE(err.find("the encoder cannot keep up; frames are left out"), std::string::npos) << err;
+    }
+    EXPECT_EQ(static_cast<int>(frame_times(demo.shots + "/demo-001.mp4", "pts_time").size()), kept) << err;
 }
 
 }  // namespace
