@@ -62,17 +62,28 @@ e2e::RunResult record(const std::string& dir, const std::string& file)
     return e2e::run(e2e::program("demo/demo"), {}, o);
 }
 
-// The frames the terminal says a two-second recording of `file` took, all
-// of them kept; -1 when it says otherwise.
-int recorded_frames(const std::string& err, const std::string& file)
+// What the terminal says a recording of `file` took: "(2.0 s, N frames)",
+// or "(2.0 s, K of N frames: ...)" when frames were left out.
+struct Recorded {
+    bool said = false;
+    double seconds = 0;
+    int kept = -1;
+    bool all = false;  // none left out
+};
+
+Recorded recorded(const std::string& err, const std::string& file)
 {
-    const std::string said = "deskvr: recorded " + file + " (2.0 s, ";
+    Recorded r;
+    const std::string said = "deskvr: recorded " + file + " (";
     const size_t at = err.find(said);
-    if (at == std::string::npos) return -1;
-    const char* rest = err.c_str() + at + said.size();
+    if (at == std::string::npos) return r;
     char* end = nullptr;
-    const long n = std::strtol(rest, &end, 10);
-    return std::strncmp(end, " frames)", 8) == 0 ? static_cast<int>(n) : -1;
+    r.seconds = std::strtod(err.c_str() + at + said.size(), &end);
+    if (std::strncmp(end, " s, ", 4) != 0) return r;
+    r.kept = static_cast<int>(std::strtol(end + 4, &end, 10));
+    r.all = std::strncmp(end, " frames", 7) == 0;
+    r.said = r.all || std::strncmp(end, " of ", 4) == 0;
+    return r;
 }
 
 TEST(Recording, AHeadlessScriptRecordsTheSameGifEveryRunAtTheProgramsFrameTimes)
@@ -82,7 +93,9 @@ TEST(Recording, AHeadlessScriptRecordsTheSameGifEveryRunAtTheProgramsFrameTimes)
         const std::string dir = e2e::copy_of_worlds("record-gif-" + std::to_string(i));
         const e2e::RunResult r = record(dir, "run.gif");
         ASSERT_EQ(r.status, 0) << r.err;
-        const int frames = recorded_frames(r.err, "run.gif");
+        const Recorded said = recorded(r.err, "run.gif");
+        EXPECT_TRUE(said.all && said.seconds == 2.0) << r.err;
+        const int frames = said.kept;
         EXPECT_GT(frames, 20) << r.err;
         bytes[i] = e2e::read_file(dir + "/run.gif");
         ASSERT_GT(bytes[i].size(), 1000u);
@@ -115,8 +128,9 @@ TEST(Recording, AVideoIs4By3WithTheFramesAtTheirTimes)
             << file;
         const std::vector<double> pts = frame_times(path, "pts_time");
         ASSERT_GT(pts.size(), 20u) << file;
-        EXPECT_EQ(static_cast<int>(pts.size()), recorded_frames(r.err, file))
-            << r.err << ": in virtual pace the program waits for the encoder, and every frame is kept";
+        const Recorded said = recorded(r.err, file);
+        EXPECT_TRUE(said.all) << r.err << ": in virtual pace the program waits for the encoder";
+        EXPECT_EQ(static_cast<int>(pts.size()), said.kept) << r.err << ": every frame is kept";
         for (size_t i = 1; i < pts.size(); ++i) EXPECT_GT(pts[i], pts[i - 1]) << file << " frame " << i;
         EXPECT_NEAR(pts.front(), 0.0, 0.001) << file;
         const double length = std::atof(
@@ -169,14 +183,11 @@ TEST_P(RecordingEnd, LeavesTheFileWhole)
     EXPECT_TRUE(sig ? WIFEXITED(status) || WIFSIGNALED(status) : WIFEXITED(status) && WEXITSTATUS(status) == 124)
         << status;
     EXPECT_FALSE(fs::exists(dir + "/.run.part.mp4")) << err;
-    const size_t at = err.find("deskvr: recorded run.mp4 (");
-    ASSERT_NE(at, std::string::npos) << err;
-    const size_t comma = err.find(", ", at);
-    ASSERT_NE(comma, std::string::npos) << err;
-    const int frames = std::atoi(err.c_str() + comma + 2);
-    EXPECT_GT(frames, 5) << err;
-    EXPECT_EQ(static_cast<int>(frame_times(dir + "/run.mp4", "pts_time").size()), frames)
-        << err << ": the file holds every frame taken";
+    const Recorded said = recorded(err, "run.mp4");
+    ASSERT_TRUE(said.said) << err;
+    EXPECT_GT(said.kept, 5) << err;
+    EXPECT_EQ(static_cast<int>(frame_times(dir + "/run.mp4", "pts_time").size()), said.kept)
+        << err << ": the file holds every frame kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, RecordingEnd, ::testing::Values(0, SIGTERM, SIGINT, SIGHUP), [](const auto& info) {
@@ -503,25 +514,19 @@ TEST(Captures, AWindowsVideoIsEncodedOnOneMoreThreadAndKeepsItsFrames)
     std::error_code ec;
     ASSERT_TRUE(e2e::eventually([&] { return fs::exists(demo.shots + "/.demo-001.part.mp4", ec); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const std::string said = demo.said();
-    if (said.find("no video encoder") != std::string::npos) GTEST_SKIP() << "built without FFmpeg";
+    if (demo.said().find("no video encoder") != std::string::npos) GTEST_SKIP() << "built without FFmpeg";
     EXPECT_EQ(demo.threads(), before + 1) << "the encoder's";
     shell(demo.xdo + "key F11");
     ASSERT_TRUE(e2e::eventually([&] { return fs::exists(demo.shots + "/demo-001.mp4", ec); }));
     ASSERT_TRUE(e2e::eventually([&] { return demo.threads() == before; })) << "it ends with the recording";
     EXPECT_TRUE(demo.quits());
     const std::string err = demo.said();
-    const size_t at = err.find("deskvr: recorded " + demo.shots + "/demo-001.mp4 (");
-    ASSERT_NE(at, std::string::npos) << err;
-    const size_t comma = err.find(", ", at);
-    ASSERT_NE(comma, std::string::npos) << err;
-    // "N frames", or "K of N frames" when the encoder fell behind (said once before).
-    const int kept = std::atoi(err.c_str() + comma + 2);
-    EXPECT_GT(kept, 10) << err;
-    if (err.find(" of ", comma) < err.find(')', comma)) {
-        EXPECT_NE(err.find("the encoder cannot keep up; frames are left out"), std::string::npos) << err;
-    }
-    EXPECT_EQ(static_cast<int>(frame_times(demo.shots + "/demo-001.mp4", "pts_time").size()), kept) << err;
+    const Recorded said = recorded(err, demo.shots + "/demo-001.mp4");
+    ASSERT_TRUE(said.said) << err;
+    EXPECT_GT(said.kept, 10) << err;
+    // An encoder that fell behind (a loaded machine) said so once before.
+    EXPECT_EQ(said.all, err.find("the encoder cannot keep up; frames are left out") == std::string::npos) << err;
+    EXPECT_EQ(static_cast<int>(frame_times(demo.shots + "/demo-001.mp4", "pts_time").size()), said.kept) << err;
 }
 
 }  // namespace
