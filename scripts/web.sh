@@ -6,11 +6,16 @@
 #   scripts/web.sh test [BUILD_DIR]    builds it and runs the web tests (unit tests under node, the
 #                                      site in headless Chromium; DESKVR_NATIVE_BUILD: a native build
 #                                      whose pictures the pages must equal)
+#   scripts/web.sh bench [BUILD_DIR [NATIVE_BUILD]]
+#                                      builds it and times the viewer's frame in headless Chromium
+#                                      beside the native frame benchmark of NATIVE_BUILD (a release
+#                                      build, build-rel), in one run: medians and ratios
 set -e
 cd "$(dirname "$0")/.."
 what=build
-case "$1" in serve|test) what=$1; shift ;; esac
+case "$1" in serve|test|bench) what=$1; shift ;; esac
 build=${1:-build-web}
+native=${2:-build-rel}
 
 packages="emscripten cmake ninja-build googletest python3 python3-websocket chromium firefox-esr"
 . scripts/packages.sh
@@ -31,5 +36,8 @@ test)
     # As natively, a test that fails is run once more: the pages in the real
     # pace answer on the host's clock, which a busy machine can starve.
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600 --repeat until-pass:2
+    ;;
+bench)
+    exec /usr/bin/python3 tests/web/bench_frame_web.py "$build/bench-web" "$native"
     ;;
 esac

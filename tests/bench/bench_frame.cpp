@@ -1,6 +1,6 @@
 // The viewer's whole frame by phases: the banded backdrop, the render, the
 // mirrored pool and the page flip, as a mono frame draws them, for the
-// sample world, 1500 small squares and 200 large ones. Reports microseconds
+// house and its column, 1500 small squares, 200 large ones and the village. Reports microseconds
 // per frame for each phase, the plane bytes the frame stores (pixels, in the
 // planar 256-colour layout) and in how many store instructions, and two
 // floors measured in the same run: floor_us, the same bytes stored with
@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "demo/render/render.h"
 #include "pc/machine.h"
 #include "tests/bench/frame_floors.h"
+#include "tests/bench/phased_frame.h"
 #include "tests/scenes/render_scenes.h"
 
 namespace {
@@ -33,27 +35,9 @@ using namespace viewer;
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int pool_top = 160;
+using phased::pool_top;
 
 double us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
-
-// The viewer's state for a mono frame of the list from the start view.
-bool viewer_ready(OBJLIST* list)
-{
-    setenv("DESKVR_VIDEO", "headless", 0);
-    setup_render();
-    if (enter_graphics() != 0) return false;
-    vs.views.main_view = scenes::start_view(vs.views.default_view);
-    vs.views.current_view = &vs.views.main_view;
-    vs.views.world_list = list;
-    vs.frame.review = 0;
-    vs.sw.stereo_off = 1;
-    vs.frame.fancy_background = vs.frame.reflection_pool = 1;
-    vs.frame.have_logo = vs.frame.show_logo = 0;
-    vs.have_mouse = 0;
-    vs.frame.display_page = 0;
-    return true;
-}
 
 std::vector<uint8_t>& buffer()
 {
@@ -181,7 +165,7 @@ void linear_floors(benchmark::State& state, int page, double frame)
 
 void phased_frame(benchmark::State& state, OBJLIST* list)
 {
-    if (!viewer_ready(list)) return state.SkipWithError("no graphics mode");
+    if (!phased::viewer_ready(list)) return state.SkipWithError("no graphics mode");
     pc::Vga& vga = pc::Machine::get().vga();
     // One frame first, counted: what it stores.
     refresh_display();
@@ -191,33 +175,25 @@ void phased_frame(benchmark::State& state, OBJLIST* list)
     const uint64_t bytes = vga.bytes_stored() - bytes0, calls = vga.store_calls() - calls0;
     vga.count_stores(false);
 
-    Clock::duration backdrop{}, drawing{}, pool{}, flip{};
+    std::array<Clock::duration, 4> phases{};
     int page = vs.frame.display_page;
     for (auto _ : state) {
-        page = page >= 2 ? 0 : page + 1;
-        const Clock::time_point t0 = Clock::now();
-        background(page, 0, pool_top, 0xB0);
-        const Clock::time_point t1 = Clock::now();
-        set_drawpage(page);
-        render(vs.views.world_list, vs.views.current_view);
-        const Clock::time_point t2 = Clock::now();
-        reflection(page, pool_top, 199, 3);
-        const Clock::time_point t3 = Clock::now();
-        set_vidpage(page, 0);
-        const Clock::time_point t4 = Clock::now();
-        backdrop += t1 - t0;
-        drawing += t2 - t1;
-        pool += t3 - t2;
-        flip += t4 - t3;
+        page = phased::next_page(page);
+        Clock::time_point t = Clock::now();
+        phased::frame(page, [&](int phase) {
+            const Clock::time_point now = Clock::now();
+            phases[static_cast<size_t>(phase)] += now - t;
+            t = now;
+        });
     }
     vs.frame.display_page = static_cast<int16_t>(page);
     const double n = static_cast<double>(state.iterations());
-    const double frame = (us(backdrop) + us(drawing) + us(pool) + us(flip)) / n;
+    const double frame = (us(phases[0]) + us(phases[1]) + us(phases[2]) + us(phases[3])) / n;
     const double floor = runs_floor_us(bytes, calls);
-    state.counters["backdrop_us"] = us(backdrop) / n;
-    state.counters["render_us"] = us(drawing) / n;
-    state.counters["pool_us"] = us(pool) / n;
-    state.counters["flip_us"] = us(flip) / n;
+    state.counters["backdrop_us"] = us(phases[0]) / n;
+    state.counters["render_us"] = us(phases[1]) / n;
+    state.counters["pool_us"] = us(phases[2]) / n;
+    state.counters["flip_us"] = us(phases[3]) / n;
     state.counters["frame_us"] = frame;
     state.counters["pixels"] = static_cast<double>(bytes);
     state.counters["stores"] = static_cast<double>(calls);
@@ -243,9 +219,15 @@ void BM_phased_frame_200_large_squares(benchmark::State& s)
     static OBJLIST* list = scenes::large_squares();
     phased_frame(s, list);
 }
+void BM_phased_frame_village(benchmark::State& s)
+{
+    static OBJLIST* list = scenes::village();
+    phased_frame(s, list);
+}
 
 }  // namespace
 
 BENCHMARK(BM_phased_frame_sample_world)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_phased_frame_1500_small_squares)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_phased_frame_200_large_squares)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_phased_frame_village)->Unit(benchmark::kMicrosecond);

@@ -1,16 +1,19 @@
 // Scenes shared by the renderer's benchmarks and the tests that pin its
-// output: the sample world, 1500 small lit squares and 200 large ones, and
-// the viewer's start view.
+// output: the house and its column, the village, 1500 small lit squares and
+// 200 large ones, and the viewer's start view.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "demo/render/pipeline.h"
 #include "demo/render/render.h"
 #include "demo/world/3dsupp.h"
 #include "demo/world/plg.h"
+#include "demo/world/segio.h"
+#include "demo/world/segment.h"
 
 namespace scenes {
 
@@ -91,6 +94,29 @@ inline OBJLIST* sample_world()
     add_plg_files(l, {"house.plg", "column.plg"});
     return l;
 }
+
+// The objects of a figure file of the worlds folder, its segments placed
+// (and kept for the process), read from the reader's start settings.
+inline OBJLIST* figure_world(const char* name)
+{
+    OBJLIST* l = new_objlist();
+    // The figure names its PLG files relative to its own folder.
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(std::string(DESKVR_SOURCE_DIR) + "/worlds");
+    if (std::FILE* f = std::fopen(name, "r")) {
+        plg_reader_start_settings();
+        set_readseg_objlist(l);
+        set_readseg_seglist(nullptr, 0);
+        if (SEGMENT* root = readseg(f, nullptr)) update_segment(root);
+        std::fclose(f);
+    }
+    std::filesystem::current_path(old);
+    return l;
+}
+
+// The sample world of the figure files: a pane, a pyramid, a ball, a cube
+// and a column.
+inline OBJLIST* village() { return figure_world("village.fig"); }
 
 // A grid of cols x rows squares facing the start view's eye, xp by yp world
 // units each, sharing their corners, tilted so that their depths spread over
