@@ -189,6 +189,16 @@
   d.note = function(line) { if (page.note) page.note(line); else console.log(line); };
 
   // ---- Web Serial -----------------------------------------------------------------
+  // A COM port's line on a port the user picked behind the page's button: it
+  // opens at the line settings the program programs, and again when they
+  // change, one open at a time so that the last settings are the ones the
+  // port has; a port that does not open or is lost is said once, and the
+  // button offers to connect one again. The program goes on either way.
+  var noop = function() {};
+  var sameLine = function(a, b) {
+    return a.rate === b.rate && a.bits === b.bits && a.parity === b.parity && a.stop === b.stop;
+  };
+  var signals = function(s) { return {dataTerminalReady: !!s.dtr, requestToSend: !!s.rts}; };
   d.serial = {
     lines: [{}, {}],
     open: function(i) {
@@ -197,42 +207,87 @@
       l.queue = [];
       if (page.serialWanted) page.serialWanted(i, !!navigator.serial);
     },
+    name: function(i) { return 'COM' + (i + 1); },
     // Called by the page's button (a user gesture, as the browser asks).
     connect: function(i) {
       var l = this.lines[i];
       if (!navigator.serial) return Promise.reject(new Error('this browser has no Web Serial'));
-      return navigator.serial.requestPort().then(function(port) { l.port = port; return d.serial.reopen(i); });
+      return navigator.serial.requestPort().then(function(port) {
+        return d.serial.shut(i).then(function() {
+          l.port = port;
+          return d.serial.reopen(i);
+        });
+      });
     },
+    // Stops reading and writing the line's port and closes it.
+    shut: function(i) {
+      var l = this.lines[i];
+      var reader = l.reader, writer = l.writer, port = l.port;
+      l.reader = l.writer = null;
+      if (!reader && !writer) return Promise.resolve();
+      return (reader ? reader.cancel().catch(noop) : Promise.resolve()).then(function() {
+        try { if (reader) reader.releaseLock(); } catch (e) {}
+        try { if (writer) writer.releaseLock(); } catch (e) {}
+        return port.close().catch(noop);
+      });
+    },
+    // Opens the port at the line's settings; a call while an open is under
+    // way opens it once more after it, at the settings of then.
     reopen: function(i) {
       var l = this.lines[i];
       if (!l.port) return Promise.resolve();
-      var s = l.settings || {rate: 19200, bits: 8, parity: 0, stop: 1, dtr: 1, rts: 1};
-      var close = l.reader ? l.reader.cancel().catch(function() {}).then(function() {
-        if (l.writer) l.writer.releaseLock();
-        l.writer = null;
-        return l.port.close();
-      }) : Promise.resolve();
-      l.reader = null;
-      return close.then(function() {
-        return l.port.open({baudRate: s.rate, dataBits: s.bits >= 7 ? s.bits : 8, stopBits: s.stop,
-                            parity: ['none', 'odd', 'even'][s.parity]});
-      }).then(function() {
-        l.writer = l.port.writable.getWriter();
-        l.port.setSignals({dataTerminalReady: !!s.dtr, requestToSend: !!s.rts}).catch(function() {});
-        d.serial.read(i);
-        d.note('COM' + (i + 1) + ': the serial port is open at ' + s.rate + ' bit/s');
+      if (l.busy) { l.again = true; return l.busy; }
+      var port = l.port;
+      l.openedAs = null;
+      var busy = l.busy = this.shut(i).then(function() {
+        var s = l.openedAs = l.settings || {rate: 19200, bits: 8, parity: 0, stop: 1, dtr: 1, rts: 1};
+        return port.open({baudRate: s.rate, dataBits: s.bits >= 7 ? s.bits : 8, stopBits: s.stop,
+                          parity: ['none', 'odd', 'even'][s.parity]}).then(function() {
+          l.writer = port.writable.getWriter();
+          port.setSignals(signals(l.settings || s)).catch(noop);
+          d.serial.read(i);
+          d.note(d.serial.name(i) + ': the serial port is open at ' + s.rate + ' bit/s');
+        });
       });
+      // Settings that changed meanwhile, or another port connected meanwhile.
+      var done = function() {
+        l.busy = null;
+        var again = l.again;
+        l.again = false;
+        if (l.port && (again || l.port !== port)) d.serial.reopen(i).catch(function(err) { d.serial.failed(i, err); });
+      };
+      busy.then(done, function() {
+        if (l.port === port) l.port = null;
+        done();
+      });
+      return busy;
+    },
+    // A port that did not open, at the button or at new settings.
+    failed: function(i, err) {
+      d.note(d.serial.name(i) + ': the glove box\'s port did not open (' + (err && err.message || err) +
+             '); Connect tries again');
+      if (page.serialLost) page.serialLost(i);
+    },
+    // The port stopped answering (unplugged): said once; Connect opens one again.
+    lost: function(i, err) {
+      var l = this.lines[i];
+      var port = l.port;
+      this.shut(i);
+      if (l.port === port) l.port = null;
+      d.note(d.serial.name(i) + ': the glove box\'s port was lost (' + (err && err.message || err) +
+             '); Connect opens it again');
+      if (page.serialLost) page.serialLost(i);
     },
     read: function(i) {
       var l = this.lines[i];
       var reader = l.reader = l.port.readable.getReader();
       var more = function() {
         reader.read().then(function(r) {
-          if (r.done) return;
+          if (r.done || l.reader !== reader) return;
           for (var k = 0; k < r.value.length; ++k) l.queue.push(r.value[k]);
           d.push([8, i]);
           more();
-        }, function(err) { d.note('COM' + (i + 1) + ': ' + err); });
+        }, function(err) { if (l.reader === reader) d.serial.lost(i, err); });
       };
       more();
     },
@@ -242,12 +297,17 @@
       var old = l.settings;
       l.settings = s;
       if (!l.port) return;
-      if (old && old.rate === rate && old.bits === bits && old.parity === parity && old.stop === stop) {
-        if (old.dtr !== dtr || old.rts !== rts)
-          l.port.setSignals({dataTerminalReady: !!dtr, requestToSend: !!rts}).catch(function() {});
+      // An open under way takes the signals of then; other settings need
+      // another open.
+      if (l.busy) {
+        if (l.openedAs && !sameLine(l.openedAs, s)) l.again = true;
         return;
       }
-      this.reopen(i).catch(function(err) { d.note('COM' + (i + 1) + ': ' + err); });
+      if (!l.openedAs || !sameLine(l.openedAs, s)) {
+        this.reopen(i).catch(function(err) { d.serial.failed(i, err); });
+      } else if (!old || old.dtr !== dtr || old.rts !== rts) {
+        l.port.setSignals(signals(s)).catch(noop);
+      }
     },
     send: function(i, b) {
       var l = this.lines[i];
@@ -256,8 +316,9 @@
       l.out.push(b);
       if (l.out.length === 1) Promise.resolve().then(function() {
         var bytes = new Uint8Array(l.out);
+        var writer = l.writer;
         l.out = [];
-        if (l.writer) l.writer.write(bytes).catch(function(err) { d.note('COM' + (i + 1) + ': ' + err); });
+        if (writer) writer.write(bytes).catch(function(err) { if (l.writer === writer) d.serial.lost(i, err); });
       });
     },
     take: function(i, max) {

@@ -27,6 +27,61 @@ NATIVE = os.path.abspath(os.environ.get("DESKVR_NATIVE_BUILD", os.path.join(SOUR
 SHOTS = os.environ.get("DESKVR_WEB_SHOTS", os.path.join(os.path.dirname(SITE), "web-shots"))
 
 QUIT = "key q\nkey y\n"
+# A glove sample (x y z rot fingers keys) away from where the hand starts.
+BOX_SAMPLE = "[30, 10, -2, 3, 170, 255]"
+
+# A stand-in for the browser's Web Serial, set up before the page's scripts
+# run: requestPort() gives a new port whose far end is a glove box (ESC LF
+# to command mode, "D0" LF to data mode 0, and there a 7-byte packet of
+# testSerial.sample for each "A" once a sample is set), and testSerial keeps
+# what the page asked of its ports: the options of each open, the signals
+# set, the bytes written. Opening takes a moment; failOpen makes it fail;
+# port.lose() unplugs the port.
+SERIAL_STAND_IN = """
+(() => {
+  const t = window.testSerial = {opened: [], signals: [], written: [], sample: null,
+                                 failOpen: false, ports: 0, port: null};
+  const lost = () => new DOMException('The device has been lost.', 'NetworkError');
+  class Port extends EventTarget {
+    open(options) {
+      t.opened.push(options);
+      if (t.failOpen) return Promise.reject(new DOMException('Failed to open serial port.', 'NetworkError'));
+      if (this.readable) return Promise.reject(new DOMException('The port is already open.', 'InvalidStateError'));
+      this.mode = -1; this.line = []; this.escape = false;
+      this.readable = new ReadableStream({start: (c) => { this.far = c; }});
+      this.writable = new WritableStream({write: (chunk) => {
+        if (this.lost) throw lost();
+        for (const b of chunk) { t.written.push(b); this.hear(b); }
+      }});
+      return new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    hear(b) {
+      if (b === 0x1B) { this.escape = true; return; }
+      if (this.escape && b === 0x0A) { this.escape = false; this.mode = -1; this.line = []; return; }
+      this.escape = false;
+      if (this.mode === 0) {
+        if (b === 0x41 && t.sample) this.far.enqueue(new Uint8Array([0xA0].concat(t.sample.map((v) => v & 0xFF))));
+      } else if (b === 0x0A) {
+        if (String.fromCharCode(...this.line) === 'D0') this.mode = 0;
+        this.line = [];
+      } else {
+        this.line.push(b);
+      }
+    }
+    close() {
+      if (!this.readable) return Promise.reject(new DOMException('The port is already closed.', 'InvalidStateError'));
+      this.readable = this.writable = null;
+      return Promise.resolve();
+    }
+    setSignals(s) { t.signals.push(s); return Promise.resolve(); }
+    getInfo() { return {}; }
+    lose() { this.lost = true; this.far.error(lost()); this.dispatchEvent(new Event('disconnect')); }
+  }
+  const serial = new EventTarget();
+  serial.requestPort = () => { ++t.ports; t.port = new Port(); return Promise.resolve(t.port); };
+  serial.getPorts = () => Promise.resolve(t.port ? [t.port] : []);
+  Object.defineProperty(Navigator.prototype, 'serial', {get: () => serial, configurable: true});
+})();"""
 
 
 def native_snaps(program, args, script, env, snaps):
@@ -249,6 +304,93 @@ class SiteTest(unittest.TestCase):
         self.until_canvas(lambda p: pictures.differences(rest, p) > 100, "the stick to move the hand")
         self.page.eval("testPad.axes[0] = 0")
         self.assertIn("a gamepad drives the glove", self.page.eval("document.getElementById('console').textContent"))
+
+
+    # ---- a real glove box through Web Serial (the stand-in above) --------------
+    def console(self):
+        return self.page.eval("document.getElementById('console').textContent")
+
+    def serial_page(self):
+        """demo with the glove box on COM1 through Web Serial, the stand-in
+        in the browser; once the page offers to connect it."""
+        self.page.send("Page.addScriptToEvaluateOnNewDocument", source=SERIAL_STAND_IN)
+        self.open("program=demo&args=-i+village.fig&com1=webserial")
+        self.page.wait_for("!document.getElementById('serial').hidden", 60, "the button that connects the box")
+
+    def connect_box(self):
+        """Presses the page's button; waits for the program's sample requests
+        to reach the port the button opened, and for the box's answers."""
+        ports = self.page.eval("testSerial.ports")
+        self.page.eval("document.getElementById('serial').click()")
+        self.page.wait_for("testSerial.ports === %d && !!testSerial.port.readable" % (ports + 1), 30, "the port to open")
+        sent = self.page.eval("testSerial.written.length")
+        self.page.wait_for("testSerial.written.slice(%d).includes(0x41)" % sent, 30, "a sample request on the port")
+        self.page.wait_for("document.getElementById('serial').textContent.includes('connected')", 30,
+                           "the button to say the box is connected")
+
+    def test_web_serial_opens_the_box_s_line_and_its_samples_move_the_hand(self):
+        self.serial_page()
+        # Connected at once, before the program has programmed its UART:
+        # the port opens at the line's settings then, and again at each
+        # change the program makes, one open after the other.
+        self.page.eval("document.getElementById('serial').click()")
+        self.first_frame()
+        self.page.wait_for("(Module.deskvr.serial.lines[0].settings || {}).rate === 19200", 60, "the line's settings")
+        self.page.wait_for("document.getElementById('serial').textContent.includes('connected')", 30,
+                           "the button to say the box is connected")
+        # The line as the program programmed the UART: the box's 19200 bit/s,
+        # 8 data bits, no parity, 1 stop bit, DTR and RTS on.
+        self.assertEqual(self.page.eval("testSerial.opened.slice(-1)"),
+                         [{"baudRate": 19200, "dataBits": 8, "stopBits": 1, "parity": "none"}])
+        self.assertTrue(self.page.eval("!!testSerial.port.readable"), "the port is open")
+        self.assertEqual(self.page.eval("testSerial.signals.slice(-1)"),
+                         [{"dataTerminalReady": True, "requestToSend": True}])
+        said = [l for l in self.console().splitlines() if "COM1" in l]
+        self.assertIn("COM1: the serial port is open at 19200 bit/s", said[-1])
+        self.assertNotIn("did not open", self.console())
+        # The hand as it stands before any glove byte came (the box is silent
+        # until it has a sample).
+        before = self.stable_canvas(settle=1)
+        self.page.eval("testSerial.sample = %s" % BOX_SAMPLE)
+        # The program's bytes on the port: data mode 0, then sample requests
+        # (what it sent before the port was there is gone; it asks again
+        # when the box does not answer).
+        self.page.wait_for("String.fromCharCode(...testSerial.written).includes('\\x1b\\nD0\\nA')", 30,
+                           "data mode 0 and a request on the port")
+        # The box's samples pose the hand: its sample moves the hand from
+        # where it started, and another sample moves it again.
+        self.until_canvas(lambda p: pictures.differences(before, p) > 100, "the box's sample to move the hand")
+        posed = self.stable_canvas(settle=1)
+        self.page.eval("testSerial.sample = [-20, -10, 2, 1, 0, 255]")
+        self.until_canvas(lambda p: pictures.differences(posed, p) > 100, "another sample to move the hand again")
+        self.assertIsNone(self.page.eval("Module.deskvr.ended"))
+
+    def test_a_box_port_that_fails_to_open_or_is_lost_is_said_and_the_program_goes_on(self):
+        self.serial_page()
+        self.page.eval("testSerial.failOpen = true; document.getElementById('serial').click()")
+        said = self.page.wait_for("document.getElementById('console').textContent.split('\\n')"
+                                  ".filter((l) => l.includes('COM1') && l.includes('Failed to open'))", 30,
+                                  "the page to say the port did not open")
+        self.assertEqual(len(said), 1, said)
+        self.assertIn("did not open", said[0])
+        self.assertIn("Connect", self.page.eval("document.getElementById('serial').textContent"))
+        self.assertIsNone(self.page.eval("Module.deskvr.ended"))
+        # The button tries again.
+        self.page.eval("testSerial.failOpen = false")
+        self.connect_box()
+        # Unplugged: said once, however many bytes the program goes on
+        # sending, and the button offers to connect again.
+        self.page.eval("testSerial.port.lose()")
+        self.page.wait_for("document.getElementById('serial').textContent.includes('Connect')", 30,
+                           "the button to offer a new connection")
+        time.sleep(1.5)
+        lost = [l for l in self.console().splitlines() if "COM1" in l and "lost" in l]
+        self.assertEqual(len(lost), 1, lost)
+        self.assertIn("Connect", lost[0])
+        self.assertIsNone(self.page.eval("Module.deskvr.ended"))
+        # The program goes on: a box connected again hears its requests.
+        self.connect_box()
+        self.assertIsNone(self.page.eval("Module.deskvr.ended"))
 
 
 class FirefoxTest(SiteTest):
