@@ -75,6 +75,8 @@
   // Whether the last picture is on the canvas, so that another is wanted.
   d.presentDue = function() { return !drawPending; };
   d.title = function(t) { if (page.title) page.title(t); };
+  // The PC's clock, in milliseconds.
+  d.pcMs = function() { return Module['_deskvr_web_pc_ms'](); };
 
   // ---- input ------------------------------------------------------------------
   var named = ['Escape', 'Enter', 'Backspace', 'Tab', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'PageUp',

@@ -387,6 +387,12 @@ void platform_switches(int&, char**) {}
 
 }  // namespace pc
 
+// The PC's clock in milliseconds, for the page's tests (Module.deskvr.pcMs).
+extern "C" EMSCRIPTEN_KEEPALIVE double deskvr_web_pc_ms()
+{
+    return static_cast<double>(pc::Machine::get().clock().now()) / 1e6;
+}
+
 // The page's glue hands over each character the program writes.
 extern "C" EMSCRIPTEN_KEEPALIVE void deskvr_web_console(int c)
 {

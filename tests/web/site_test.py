@@ -306,6 +306,43 @@ class SiteTest(unittest.TestCase):
         self.assertIn("a gamepad drives the glove", self.page.eval("document.getElementById('console').textContent"))
 
 
+    # ---- a hidden page ----------------------------------------------------------
+    def visible(self, shown):
+        """The page as the browser shows it (the tab in front) or hides it."""
+        self.page.eval("Object.defineProperty(document, 'visibilityState', {value: %r, configurable: true});"
+                       "document.dispatchEvent(new Event('visibilitychange'))" % ("visible" if shown else "hidden"))
+
+    def test_a_hidden_page_stops_the_pc_s_clock_and_makes_up_no_frames(self):
+        # The waving glove's hand is drawn again all the time.
+        self.open("program=demo&args=-i+village.fig")
+        self.first_frame()
+        start = self.page.eval("Module.deskvr.pcMs()")
+        self.page.wait_for("Module.deskvr.pcMs() > %r" % (start + 200), 30, "the PC's clock to go on")
+        self.visible(False)
+        hidden_at = time.time()
+        # The PC stops at its next wait, and then stands.
+        deadline = time.time() + 30
+        stopped = self.page.eval("Module.deskvr.pcMs()")
+        while True:
+            time.sleep(0.3)
+            now = self.page.eval("Module.deskvr.pcMs()")
+            if now == stopped:
+                break
+            self.assertLess(time.time(), deadline, "the PC's clock did not stop in a hidden page")
+            stopped = now
+        presented = self.page.eval("Module.deskvr.presented")
+        time.sleep(2)
+        self.assertEqual(self.page.eval("Module.deskvr.pcMs()"), stopped, "the PC's clock stood while hidden")
+        self.assertEqual(self.page.eval("Module.deskvr.presented"), presented, "no pictures while hidden")
+        self.visible(True)
+        hidden_ms = (time.time() - hidden_at) * 1000
+        # Shown again, it goes on from where it stood: the hidden time is not
+        # made up (nor the frames and timer ticks in it), and pictures come.
+        self.page.wait_for("Module.deskvr.pcMs() > %r" % stopped, 30, "the PC's clock to go on again")
+        self.assertLess(self.page.eval("Module.deskvr.pcMs()") - stopped, hidden_ms / 2)
+        self.page.wait_for("Module.deskvr.presented > %d" % presented, 30, "pictures again")
+        self.assertIsNone(self.page.eval("Module.deskvr.ended"))
+
     # ---- a real glove box through Web Serial (the stand-in above) --------------
     def console(self):
         return self.page.eval("document.getElementById('console').textContent")
