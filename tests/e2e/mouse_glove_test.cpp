@@ -162,21 +162,26 @@ TEST(MouseGlove, TheHandFollowsTheHostMouseAndCtrlGGivesItBack)
     };
     ASSERT_TRUE(titled("demo \\(deskvr\\) - the mouse moves the glove")) << "the title names the program and the hotkey\n"
                                                                          << said();
-    bool ok = false;
-    const std::string geometry = shell(xdo + "search --name '^demo \\(deskvr\\)' getwindowgeometry --shell", &ok);
-    ASSERT_TRUE(ok) << geometry;
+    // The window's place and size once it is shown at its size for the
+    // picture (DESKVR_SCALE=2: 640x480) in the middle of the screen, not
+    // the small one it opens with.
+    std::string geometry;
     int wx = 0, wy = 0, ww = 0, wh = 0;
-    for (const char* key : {"X=", "Y=", "WIDTH=", "HEIGHT="}) {
-        const size_t at = geometry.find(std::string("\n") + key) != std::string::npos
-                              ? geometry.find(std::string("\n") + key) + 1
-                              : geometry.find(key);
-        ASSERT_NE(at, std::string::npos) << geometry;
-        const int v = std::atoi(geometry.c_str() + at + std::strlen(key));
-        if (!std::strcmp(key, "X=")) wx = v;
-        else if (!std::strcmp(key, "Y=")) wy = v;
-        else if (!std::strcmp(key, "WIDTH=")) ww = v;
-        else wh = v;
-    }
+    const auto fitted = [&] {
+        geometry = shell(xdo + "search --onlyvisible --name '^demo \\(deskvr\\)' getwindowgeometry --shell");
+        for (const char* key : {"X=", "Y=", "WIDTH=", "HEIGHT="}) {
+            const size_t line = geometry.find(std::string("\n") + key);
+            const size_t at = line != std::string::npos ? line + 1 : geometry.rfind(key, 0);
+            if (at == std::string::npos) return false;
+            const int v = std::atoi(geometry.c_str() + at + std::strlen(key));
+            if (!std::strcmp(key, "X=")) wx = v;
+            else if (!std::strcmp(key, "Y=")) wy = v;
+            else if (!std::strcmp(key, "WIDTH=")) ww = v;
+            else wh = v;
+        }
+        return ww == 640 && wh == 480 && wx == (1024 - 640) / 2 && wy == (768 - 480) / 2;
+    };
+    ASSERT_TRUE(e2e::eventually(fitted, 60)) << geometry;
     auto move = [&](double fx, double fy) {
         shell(xdo + "mousemove " + std::to_string(wx + static_cast<int>(ww * fx)) + " " +
               std::to_string(wy + static_cast<int>(wh * fy)));
