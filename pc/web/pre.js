@@ -89,11 +89,17 @@
     var t = e.target;
     return t && (t.tagName === 'INPUT' || t.tagName === 'TEXTAREA' || t.tagName === 'SELECT');
   };
+  // The keys whose press the page saw. A key already down when the page got
+  // the keyboard (the Enter that loaded it) comes only as repeats: no press.
+  var pressed = {};
+  window.addEventListener('blur', function() { pressed = {}; });
   window.addEventListener('keydown', function(e) {
     if (typing(e) || d.ended !== null) return;
     // The browser keeps its own few: reload, full screen, the system's keys.
     if (e.key === 'F5' || e.key === 'F11' || e.metaKey || (e.ctrlKey && /^[rRtTwWnN]$/.test(e.key))) return;
     e.preventDefault();
+    if (e.repeat && !pressed[e.code]) return;
+    pressed[e.code] = true;
     if (e.key === 'F12') { if (!e.repeat) d.push([6]); return; }
     if (e.key === 'Pause') { if (!e.repeat) d.push([7]); return; }
     var index = named.indexOf(e.key) + 1;
@@ -105,6 +111,7 @@
     else d.push([2, 0, flags(e)]);
   });
   window.addEventListener('keyup', function(e) {
+    delete pressed[e.code];
     if (!typing(e) && d.ended === null) d.push([2, 0, flags(e)]);
   });
   var buttons = 0;

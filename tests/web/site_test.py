@@ -232,6 +232,29 @@ class SiteTest(unittest.TestCase):
                             ["banner.png", "room.png"], expected={"banner.png": "window-hand-banner"})
         self.ended()
 
+    def test_a_key_held_as_the_page_starts_is_no_press(self):
+        """The Enter that loaded the page, still held, reaches it only as
+        repeats: hand's banner stays, and a new key starts the game."""
+        self.open("program=hand&glove=still")
+        self.first_frame()
+        banner = self.stable_canvas()
+        for _ in range(3):
+            self.page.send("Input.dispatchKeyEvent", type="keyDown", key="Enter", code="Enter",
+                           windowsVirtualKeyCode=13, text="\r", autoRepeat=True)
+        # Each screenshot is taken after the one before was saved: the
+        # program has looked for keys in between.
+        for n in (1, 2, 3):
+            self.page.key("F12", "F12", None, 123)
+            self.folder_file("hand-%03d.png" % n)
+        self.assertIsNone(self.page.eval("Module.deskvr.ended"), "the held Enter ended hand")
+        # The banner's eight lines at the top (the screenshots' notes come below them).
+        def banner_shown(p):
+            return p[:2] == banner[:2] and p[2][:p[0] * 3 * (p[1] * 8 // 25)] == banner[2][:p[0] * 3 * (p[1] * 8 // 25)]
+        self.assertTrue(banner_shown(self.page.canvas_rgb()), "the held Enter left the banner")
+        self.page.send("Input.dispatchKeyEvent", type="keyUp", key="Enter", code="Enter", windowsVirtualKeyCode=13)
+        self.page.key(" ", "Space", " ", 32)
+        self.until_canvas(lambda p: not banner_shown(p), "a new key to start the game")
+
     def test_stereo_anaglyph_is_the_native_picture(self):
         self.same_as_native("demo", ["-3", "-2", "table.fig"], "wait 1000\nsnap eyes.png\n" + QUIT, ["eyes.png"],
                             {"stereo": "anaglyph", "glove": "still"})
