@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace pc {
@@ -123,15 +122,10 @@ void SdlDisplay::present(const Picture& pic)
     // Rows are compared with the picture shown before: only changed ones
     // are made again.
     const size_t w = static_cast<size_t>(pic.width);
-    const bool all = kept_.size() != pic.pixels.size() || kept_palette_ != pic.palette || kept_rgb_;
-    kept_.resize(pic.pixels.size());
-    kept_palette_ = pic.palette;
-    kept_rgb_ = false;
+    const bool all = kept_.start(pic);
     show(pic.width, pic.height, 4, 3, pic.width, all, [&](int y, uint32_t* row, bool every) {
+        if (!kept_.changed(y, every)) return false;
         const uint8_t* src = &pic.pixels[y * w];
-        uint8_t* kept = &kept_[y * w];
-        if (!every && std::memcmp(src, kept, w) == 0) return false;
-        std::memcpy(kept, src, w);
         for (size_t x = 0; x < w; ++x) row[x] = colours[src[x]];
         return true;
     });
@@ -141,15 +135,11 @@ void SdlDisplay::present_rgb(const RgbPicture& pic)
 {
     if (pic.width <= 0 || pic.height <= 0 || pic.aspect_w <= 0 || pic.aspect_h <= 0) return;
     const size_t w = static_cast<size_t>(pic.width) * 3;
-    const bool all = kept_.size() != pic.rgb.size() || !kept_rgb_;
-    kept_.resize(pic.rgb.size());
-    kept_rgb_ = true;
+    const bool all = kept_.start(pic);
     show(pic.width, pic.height, pic.aspect_w, pic.aspect_h, pic.pointer_width > 0 ? pic.pointer_width : pic.width, all,
          [&](int y, uint32_t* row, bool every) {
+             if (!kept_.changed(y, every)) return false;
              const uint8_t* src = &pic.rgb[y * w];
-             uint8_t* kept = &kept_[y * w];
-             if (!every && std::memcmp(src, kept, w) == 0) return false;
-             std::memcpy(kept, src, w);
              for (int x = 0; x < pic.width; ++x, src += 3)
                  row[x] = (uint32_t{src[0]} << 16) | (uint32_t{src[1]} << 8) | src[2];
              return true;
@@ -159,15 +149,16 @@ void SdlDisplay::present_rgb(const RgbPicture& pic)
 void SdlDisplay::redraw()
 {
     if (!page_ || width_ <= 0 || height_ <= 0) return;
-    const size_t w = static_cast<size_t>(width_), px = kept_rgb_ ? 3 : 1;
+    const bool rgb = kept_.rgb();
+    const size_t w = static_cast<size_t>(width_), px = rgb ? 3 : 1;
     if (kept_.size() != w * height_ * px) return;
     uint32_t colours[256];
-    dac_words(kept_palette_, colours);
+    dac_words(kept_.palette(), colours);
     drawn_w_ = drawn_h_ = 0;  // the whole window, bars and all
     show(width_, height_, aspect_w_, aspect_h_, pointer_width_, true, [&](int y, uint32_t* row, bool) {
-        const uint8_t* src = &kept_[y * w * px];
+        const uint8_t* src = kept_.row(y);
         for (size_t x = 0; x < w; ++x, src += px)
-            row[x] = kept_rgb_ ? (uint32_t{src[0]} << 16) | (uint32_t{src[1]} << 8) | src[2] : colours[*src];
+            row[x] = rgb ? (uint32_t{src[0]} << 16) | (uint32_t{src[1]} << 8) | src[2] : colours[*src];
         return true;
     });
 }

@@ -4,11 +4,11 @@
 
 #include <SDL.h>
 
-#include <array>
 #include <functional>
 #include <vector>
 #include <string>
 
+#include "pc/host/kept_picture.h"
 #include "pc/host/scale.h"
 #include "pc/linux/display.h"
 
@@ -65,9 +65,7 @@ private:
     bool scale_here_ = false;
     std::vector<uint32_t> source_;  // the picture to scale, 0x00RRGGBB
     // The picture last presented, to find the rows that changed.
-    std::vector<uint8_t> kept_;
-    std::array<uint8_t, 768> kept_palette_{};
-    bool kept_rgb_ = false;
+    KeptPicture kept_;
     Scaler scaler_;
     bool opened_ = false;  // the window was shown once
     int drawn_w_ = 0, drawn_h_ = 0;  // the window's size when all of it was last drawn

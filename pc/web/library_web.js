@@ -22,8 +22,9 @@ mergeInto(LibraryManager.library, {
     return n;
   },
 
-  deskvr_web_present: function(rgba, width, height, aspectW, aspectH) {
-    Module.deskvr.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, aspectW, aspectH);
+  // The picture stays where it is in the program's memory until the next.
+  deskvr_web_present: function(rgba, width, height, top, bottom, aspectW, aspectH, pointerW) {
+    Module.deskvr.present(rgba, width, height, top, bottom, aspectW, aspectH, pointerW);
   },
 
   deskvr_web_present_due: function() {

@@ -50,26 +50,51 @@
   };
 
   // ---- the screen -----------------------------------------------------------
+  // The picture stays in the program's memory, where the platform made it:
+  // at the animation frame the canvas takes the rows that changed since it
+  // last drew, straight from there.
   var canvas = page.canvas;
   var ctx = canvas ? canvas.getContext('2d') : null;
-  var image = null, drawPending = false, pictureW = 320, pictureH = 200;
+  var image = null, drawPending = false, pictureW = 320, pictureH = 200, aspect = '';
+  var shown = {at: 0, w: 0, h: 0, top: 0, bottom: 0};
   var draw = function() {
     drawPending = false;
-    if (!ctx || !image) return;
-    if (canvas.width !== image.width || canvas.height !== image.height) {
-      canvas.width = image.width;
-      canvas.height = image.height;
+    if (!ctx || !shown.w) return;
+    var s = shown;
+    if (canvas.width !== s.w || canvas.height !== s.h) {
+      canvas.width = s.w;
+      canvas.height = s.h;
+      s.top = 0;
+      s.bottom = s.h;
     }
-    ctx.putImageData(image, 0, 0);
+    // A view of the memory, made again when the picture moved or the
+    // memory grew (which leaves old views empty).
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== s.at || image.width !== s.w ||
+        image.height !== s.h)
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, s.at, s.w * s.h * 4), s.w, s.h);
+    if (s.bottom > s.top) ctx.putImageData(image, 0, 0, 0, s.top, s.w, s.bottom - s.top);
+    s.top = s.h;
+    s.bottom = 0;
     if (++d.frames === 1) d.firstFrame = performance.now();
   };
-  d.present = function(rgba, w, h, aspectW, aspectH, pointerW) {
+  // A picture of w x h at `at` in the program's memory, rows top to bottom
+  // (exclusive) changed since the one before.
+  d.present = function(at, w, h, top, bottom, aspectW, aspectH, pointerW) {
     ++d.presented;
-    if (!image || image.width !== w || image.height !== h) image = new ImageData(w, h);
-    image.data.set(rgba);
+    var s = shown;
+    if (s.at !== at || s.w !== w || s.h !== h) {
+      s.top = 0;
+      s.bottom = h;
+    }
+    s.at = at;
+    s.w = w;
+    s.h = h;
+    s.top = Math.min(s.top, top);
+    s.bottom = Math.max(s.bottom, bottom);
     pictureW = pointerW || w;
     pictureH = h;
-    if (canvas) canvas.style.aspectRatio = aspectW + ' / ' + aspectH;
+    var shape = aspectW + ' / ' + aspectH;
+    if (canvas && shape !== aspect) canvas.style.aspectRatio = aspect = shape;
     if (!drawPending) { drawPending = true; requestAnimationFrame(draw); }
   };
   // Whether the last picture is on the canvas, so that another is wanted.

@@ -2,6 +2,7 @@
 // an opaque alpha, the DAC's six bits widened as every host widens them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -11,25 +12,31 @@
 
 namespace pc {
 
-inline void picture_rgba(const Picture& p, std::vector<uint8_t>* out)
+// The palette as the canvas's pixels, four bytes each in memory order.
+inline void palette_rgba(const std::array<uint8_t, 768>& palette, std::array<uint32_t, 256>* out)
 {
     auto eight = [](uint8_t six) { return static_cast<uint8_t>((six << 2) | (six >> 4)); };
-    out->resize(static_cast<size_t>(p.width) * p.height * 4);
-    uint8_t* o = out->data();
-    for (size_t i = 0, n = static_cast<size_t>(p.width) * p.height; i < n; ++i, o += 4) {
-        const uint8_t* c = &p.palette[p.pixels[i] * 3u];
-        o[0] = eight(c[0]);
-        o[1] = eight(c[1]);
-        o[2] = eight(c[2]);
-        o[3] = 255;
+    for (size_t i = 0; i < 256; ++i) {
+        const uint8_t c[4] = {eight(palette[i * 3]), eight(palette[i * 3 + 1]), eight(palette[i * 3 + 2]), 255};
+        std::memcpy(&(*out)[i], c, 4);
     }
 }
 
-inline void rgb_rgba(const RgbPicture& p, std::vector<uint8_t>* out)
+// Row `y` of the picture into its place in `out` (width * height * 4 bytes),
+// through the palette_rgba() of its palette.
+inline void picture_row_rgba(const Picture& p, const std::array<uint32_t, 256>& colours, int y,
+                             std::vector<uint8_t>* out)
 {
-    out->resize(static_cast<size_t>(p.width) * p.height * 4);
-    uint8_t* o = out->data();
-    for (size_t i = 0, n = static_cast<size_t>(p.width) * p.height; i < n; ++i, o += 4) {
+    const size_t from = static_cast<size_t>(y) * p.width;
+    uint8_t* o = out->data() + from * 4;
+    for (size_t i = from, end = from + p.width; i < end; ++i, o += 4) std::memcpy(o, &colours[p.pixels[i]], 4);
+}
+
+inline void rgb_row_rgba(const RgbPicture& p, int y, std::vector<uint8_t>* out)
+{
+    const size_t from = static_cast<size_t>(y) * p.width;
+    uint8_t* o = out->data() + from * 4;
+    for (size_t i = from, end = from + p.width; i < end; ++i, o += 4) {
         std::memcpy(o, &p.rgb[i * 3], 3);
         o[3] = 255;
     }

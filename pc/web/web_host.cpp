@@ -18,6 +18,7 @@
 #include "pc/host/display.h"
 #include "pc/host/glove_input.h"
 #include "pc/host/glove_sim.h"
+#include "pc/host/kept_picture.h"
 #include "pc/host/notes.h"
 #include "pc/host/presenter.h"
 #include "pc/host/requests.h"
@@ -34,7 +35,8 @@ extern "C" {
 // pc/web/library_web.js
 void deskvr_web_sleep(double ms);
 int deskvr_web_take(int* events, int max);
-void deskvr_web_present(const uint8_t* rgba, int width, int height, int aspect_w, int aspect_h, int pointer_w);
+void deskvr_web_present(const uint8_t* rgba, int width, int height, int top, int bottom, int aspect_w, int aspect_h,
+                        int pointer_w);
 int deskvr_web_present_due();
 void deskvr_web_title(const char* title);
 int deskvr_web_pad(int* state);
@@ -52,22 +54,42 @@ namespace {
 TextScreen* console_screen = nullptr;
 
 // The canvas: pictures handed to the page, which draws them at its next
-// animation frame.
+// animation frame. The page reads the picture where it is made, and takes
+// only the rows that changed.
 class CanvasDisplay : public Display {
 public:
     void present(const Picture& p) override
     {
-        picture_rgba(p, &rgba_);
-        deskvr_web_present(rgba_.data(), p.width, p.height, 4, 3, p.width);
+        const bool all = kept_.start(p);
+        if (all) palette_rgba(p.palette, &colours_);
+        rgba_.resize(static_cast<size_t>(p.width) * p.height * 4);
+        send(p.width, p.height, all, 4, 3, p.width, [&](int y) { picture_row_rgba(p, colours_, y, &rgba_); });
     }
     void present_rgb(const RgbPicture& p) override
     {
-        rgb_rgba(p, &rgba_);
-        deskvr_web_present(rgba_.data(), p.width, p.height, p.aspect_w, p.aspect_h, p.pointer_width);
+        const bool all = kept_.start(p);
+        rgba_.resize(static_cast<size_t>(p.width) * p.height * 4);
+        send(p.width, p.height, all, p.aspect_w, p.aspect_h, p.pointer_width,
+             [&](int y) { rgb_row_rgba(p, y, &rgba_); });
     }
     void set_title(const std::string& title) override { deskvr_web_title(title.c_str()); }
 
 private:
+    template <class Row> void send(int w, int h, bool all, int aspect_w, int aspect_h, int pointer_w, Row&& row)
+    {
+        int top = h, bottom = 0;
+        for (int y = 0; y < h; ++y)
+            if (kept_.changed(y, all)) {
+                row(y);
+                top = std::min(top, y);
+                bottom = y + 1;
+            }
+        if (bottom <= top) return;
+        deskvr_web_present(rgba_.data(), w, h, top, bottom, aspect_w, aspect_h, pointer_w);
+    }
+
+    KeptPicture kept_;
+    std::array<uint32_t, 256> colours_{};
     std::vector<uint8_t> rgba_;
 };
 
