@@ -169,13 +169,19 @@
     }, {passive: false});
   }
   document.addEventListener('visibilitychange', function() { d.push([0]); });
+  // The browser looks for pads only while the page listens for them: only
+  // once the program asks for one.
+  var listening = false;
   d.gamepad = function() {
+    if (!listening) {
+      listening = true;
+      window.addEventListener('gamepadconnected', function() { d.push([0]); });
+    }
     var pads = navigator.getGamepads ? navigator.getGamepads() : [];
     for (var i = 0; i < pads.length; ++i)
       if (pads[i] && pads[i].connected !== false) return pads[i];
     return null;
   };
-  window.addEventListener('gamepadconnected', function() { d.push([0]); });
 
   // ---- files ---------------------------------------------------------------------
   var syncTimer = 0;
