@@ -73,6 +73,8 @@ public:
              [&](int y) { rgb_row_rgba(p, y, &rgba_); });
     }
     void set_title(const std::string& title) override { deskvr_web_title(title.c_str()); }
+    // When a picture was last handed over (host time, ns).
+    uint64_t presented_at = 0;
 
 private:
     template <class Row> void send(int w, int h, bool all, int aspect_w, int aspect_h, int pointer_w, Row&& row)
@@ -85,6 +87,7 @@ private:
                 bottom = y + 1;
             }
         if (bottom <= top) return;
+        presented_at = static_cast<uint64_t>(emscripten_get_now() * 1e6);
         deskvr_web_present(rgba_.data(), w, h, top, bottom, aspect_w, aspect_h, pointer_w);
     }
 
@@ -200,7 +203,11 @@ public:
         const uint64_t now = host_ns();
         if (glove_input_ && glove_input_->poll_interval_ms() > 0)
             until = std::min(until, now + static_cast<uint64_t>(glove_input_->poll_interval_ms()) * 1'000'000);
-        const double ms = until == never ? -1.0 : until > now ? static_cast<double>(until - now) / 1e6 : 0.0;
+        double ms = until == never ? -1.0 : until > now ? static_cast<double>(until - now) / 1e6 : 0.0;
+        // A page that showed nothing new and heard no input for a while
+        // wakes less often; input still ends the wait at once, and the
+        // first picture or input after it brings the short waits back.
+        if (ms > 0 && ms < quiet_wait_ms && quiet(now)) ms = quiet_wait_ms;
         deskvr_web_sleep(ms);
         last_yield_ = host_ns();
         take_input();
@@ -266,9 +273,19 @@ private:
         }
     }
 
+    // Whether nothing was presented and no input came for quiet_after_ns,
+    // and no glove source wants to be looked at often.
+    bool quiet(uint64_t now) const
+    {
+        if (glove_input_ && glove_input_->poll_interval_ms() > 0) return false;
+        const uint64_t last = std::max(display_.presented_at, last_input_);
+        return now - last >= quiet_after_ns;
+    }
+
     void event(const int* e)
     {
         input_came_ = true;
+        last_input_ = host_ns();
         Keyboard& kb = machine_.keyboard();
         Mouse& mouse = machine_.mouse();
         switch (static_cast<WebEvent>(e[0])) {
@@ -387,6 +404,12 @@ private:
     bool down_ = false;
     int last_x_ = 0, last_y_ = 0;
     uint64_t last_yield_ = 0;
+    uint64_t last_input_ = 0;
+    // Quiet waits stay within the late wake the machine's clock makes up
+    // (50 ms): a longer one lets it pass over serial bytes unread, and the
+    // glove box's line overruns.
+    static constexpr uint64_t quiet_after_ns = 500'000'000;
+    static constexpr double quiet_wait_ms = 45.0;
 };
 
 }  // namespace
