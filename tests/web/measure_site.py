@@ -4,7 +4,8 @@ run: a frame's cost in the page and natively on the same scenes, the time to
 the first picture, the CPU that an idle demo page and a playing hand page
 take in all the browser's processes, and the download's size.
 
-usage: measure_site.py SITE_FOLDER NATIVE_BUILD   (a release build, for fair times)
+usage: measure_site.py SITE_FOLDER NATIVE_BUILD [pages]   (a release build, for fair times;
+       pages: only the pages' CPU and a key's time to its picture)
 Prints one line per number; measurements, not tests."""
 import gzip
 import os
@@ -35,8 +36,10 @@ def grid_plg(cols=50, rows=30, xp=31, yp=40):
 
 
 def tree_cpu(pid):
-    """CPU seconds used so far by a process and all its descendants."""
-    total = 0.0
+    """CPU seconds used so far by a process and all its descendants, by the
+    kind of Chromium process (renderer, gpu-process, utility, the browser
+    itself: the one without a --type)."""
+    totals = {}
     children = {}
     for p in os.listdir("/proc"):
         if not p.isdigit():
@@ -54,10 +57,36 @@ def tree_cpu(pid):
         try:
             with open("/proc/%d/stat" % p) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
-            total += (int(fields[11]) + int(fields[12])) / TICK
+            with open("/proc/%d/cmdline" % p) as f:
+                argv = f.read().replace("\0", " ").split()
         except OSError:
-            pass
-    return total
+            continue
+        kinds = [a[len("--type="):] for a in argv if a.startswith("--type=")]
+        kind = kinds[0] if kinds else "browser"
+        totals[kind] = totals.get(kind, 0.0) + (int(fields[11]) + int(fields[12])) / TICK
+    return totals
+
+
+# Each picture put on the canvas, with the time it was put there.
+WATCH_CANVAS = """(() => { if (window.putsAt) return; window.putsAt = [];
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function() {
+        window.putsAt.push(performance.now()); return put.apply(this, arguments); };
+    window.addEventListener('keydown', e => { window.keyAt = e.timeStamp; }, true); })()"""
+
+
+def key_latency(page, quiet):
+    """Milliseconds from a key's event in the page to the next picture put on
+    the canvas, for an arrow key after `quiet` seconds without input."""
+    page.eval(WATCH_CANVAS)
+    got = []
+    for key, code in (("ArrowLeft", 37), ("ArrowRight", 39)) * 3:
+        time.sleep(quiet)
+        page.eval("window.putsAt = []")
+        page.key(key, key, None, code)
+        page.wait_for("window.putsAt.length > 0", 10)
+        got.append(page.eval("window.putsAt[0] - window.keyAt"))
+    return sorted(got)
 
 
 def native_time(build, program, args, script, folder):
@@ -83,6 +112,7 @@ def page_time(page, site, program, args, script_name):
 
 def main():
     site_dir, native = sys.argv[1], sys.argv[2]
+    pages_only = sys.argv[3:] == ["pages"]
     root = tempfile.mkdtemp(prefix="deskvr-measure-")
     work = tempfile.mkdtemp(prefix="deskvr-measure-native-")
     folder = os.path.join(work, "worlds")
@@ -101,17 +131,19 @@ def main():
     print("download demo (index, js, wasm, data), gzip -9: %d bytes" % total)
 
     site = browser.Site(root)
-    page = browser.Chromium(browser.find_chromium())
+    page = None if pages_only else browser.Chromium(browser.find_chromium())
     try:
         # The grid goes into the page's folder (the browser's storage keeps it).
-        page.goto(site.url + "index.html?program=demo&args=cube.plg")
-        page.wait_for("window.Module && Module.deskvr && Module.deskvr.started", 60)
-        with open(os.path.join(root, "grid.plg")) as f:
-            page.eval("Module.deskvr.write('grid.plg', new TextEncoder().encode(%r))" % f.read())
-        time.sleep(1)
+        if page:
+            page.goto(site.url + "index.html?program=demo&args=cube.plg")
+            page.wait_for("window.Module && Module.deskvr && Module.deskvr.started", 60)
+            with open(os.path.join(root, "grid.plg")) as f:
+                page.eval("Module.deskvr.write('grid.plg', new TextEncoder().encode(%r))" % f.read())
+            time.sleep(1)
         # Frame cost: the waving glove's hand redraws the world at every
         # frame; 5 s of virtual time less 0.2 s, in the page and natively.
-        for scene, args in (("the sample world", ["-i", "village.fig"]), ("1500 squares", ["-i", "grid.plg"])):
+        scenes = () if pages_only else (("the sample world", ["-i", "village.fig"]), ("1500 squares", ["-i", "grid.plg"]))
+        for scene, args in scenes:
             times = {}
             for ms in (200, 5200):
                 text = "wait %d\nkey q\nkey y\n" % ms
@@ -127,7 +159,8 @@ def main():
             print("5 s of demo's time, %s: page %.1f ms, native %.1f ms, ratio %.2f" % (scene, web_run, nat_run,
                                                                                       web_run / nat_run))
     finally:
-        page.close()
+        if page:
+            page.close()
 
     page = browser.Chromium(browser.find_chromium())
     try:
@@ -152,8 +185,15 @@ def main():
             time.sleep(10)
             c1, t1 = tree_cpu(page.proc.pid), time.time()
             y1, f1 = page.eval("Module.deskvr.yields"), page.eval("Module.deskvr.frames")
-            print("%s: %.1f %% of a core in all browser processes, %.0f waits/s, %.0f pictures/s"
-                  % (what, 100 * (c1 - c0) / (t1 - t0), (y1 - y0) / (t1 - t0), (f1 - f0) / (t1 - t0)))
+            used = {k: 100 * (c1[k] - c0.get(k, 0.0)) / (t1 - t0) for k in c1}
+            print("%s: %.1f %% of a core in all browser processes (%s), %.0f waits/s, %.0f pictures/s"
+                  % (what, sum(used.values()), ", ".join("%s %.1f" % kv for kv in sorted(used.items())),
+                     (y1 - y0) / (t1 - t0), (f1 - f0) / (t1 - t0)))
+            if what.startswith("idle"):
+                for quiet in (2.0, 0.2):
+                    got = key_latency(page, quiet)
+                    print("idle demo, an arrow key %.1f s after the last input to its picture: median %.0f ms (%s)"
+                          % (quiet, got[len(got) // 2], ", ".join("%.0f" % g for g in got)))
     finally:
         page.close()
         site.close()
