@@ -28,9 +28,25 @@ public:
     // `every` says it counts anyway); the row is kept from now on.
     bool changed(int y, bool every)
     {
+        size_t from = 0, to = 0;
+        return changed(y, every, &from, &to);
+    }
+    // The same, with the bytes of the row that changed: from *from up to
+    // *to (all of them when `every`).
+    bool changed(int y, bool every, size_t* from, size_t* to)
+    {
         const size_t at = static_cast<size_t>(y) * row_bytes_;
-        if (!every && std::memcmp(&rows_[at], &source_[at], row_bytes_) == 0) return false;
-        std::memcpy(&rows_[at], &source_[at], row_bytes_);
+        const uint8_t* kept = &rows_[at];
+        const uint8_t* next = &source_[at];
+        size_t a = 0, b = row_bytes_;
+        if (!every) {
+            if (std::memcmp(kept, next, row_bytes_) == 0) return false;
+            while (kept[a] == next[a]) ++a;
+            while (kept[b - 1] == next[b - 1]) --b;
+        }
+        std::memcpy(&rows_[at + a], next + a, b - a);
+        *from = a;
+        *to = b;
         return true;
     }
 

@@ -23,8 +23,8 @@ mergeInto(LibraryManager.library, {
   },
 
   // The picture stays where it is in the program's memory until the next.
-  deskvr_web_present: function(rgba, width, height, top, bottom, aspectW, aspectH, pointerW) {
-    Module.deskvr.present(rgba, width, height, top, bottom, aspectW, aspectH, pointerW);
+  deskvr_web_present: function(rgba, width, height, left, top, right, bottom, aspectW, aspectH, pointerW) {
+    Module.deskvr.present(rgba, width, height, left, top, right, bottom, aspectW, aspectH, pointerW);
   },
 
   deskvr_web_present_due: function() {

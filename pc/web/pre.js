@@ -51,12 +51,17 @@
 
   // ---- the screen -----------------------------------------------------------
   // The picture stays in the program's memory, where the platform made it:
-  // at the animation frame the canvas takes the rows that changed since it
+  // at the animation frame the canvas takes the part that changed since it
   // last drew, straight from there.
   var canvas = page.canvas;
   var ctx = canvas ? canvas.getContext('2d') : null;
   var image = null, drawPending = false, pictureW = 320, pictureH = 200, aspect = '';
-  var shown = {at: 0, w: 0, h: 0, top: 0, bottom: 0};
+  var shown = {at: 0, w: 0, h: 0, left: 0, top: 0, right: 0, bottom: 0};
+  var whole = function(s) {
+    s.left = s.top = 0;
+    s.right = s.w;
+    s.bottom = s.h;
+  };
   var draw = function() {
     drawPending = false;
     if (!ctx || !shown.w) return;
@@ -64,32 +69,33 @@
     if (canvas.width !== s.w || canvas.height !== s.h) {
       canvas.width = s.w;
       canvas.height = s.h;
-      s.top = 0;
-      s.bottom = s.h;
+      whole(s);
     }
     // A view of the memory, made again when the picture moved or the
     // memory grew (which leaves old views empty).
     if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== s.at || image.width !== s.w ||
         image.height !== s.h)
       image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, s.at, s.w * s.h * 4), s.w, s.h);
-    if (s.bottom > s.top) ctx.putImageData(image, 0, 0, 0, s.top, s.w, s.bottom - s.top);
+    if (s.right > s.left && s.bottom > s.top)
+      ctx.putImageData(image, 0, 0, s.left, s.top, s.right - s.left, s.bottom - s.top);
+    s.left = s.w;
     s.top = s.h;
-    s.bottom = 0;
+    s.right = s.bottom = 0;
     if (++d.frames === 1) d.firstFrame = performance.now();
   };
-  // A picture of w x h at `at` in the program's memory, rows top to bottom
-  // (exclusive) changed since the one before.
-  d.present = function(at, w, h, top, bottom, aspectW, aspectH, pointerW) {
+  // A picture of w x h at `at` in the program's memory; the rectangle from
+  // (left, top) up to (right, bottom) holds what changed since the one before.
+  d.present = function(at, w, h, left, top, right, bottom, aspectW, aspectH, pointerW) {
     ++d.presented;
     var s = shown;
-    if (s.at !== at || s.w !== w || s.h !== h) {
-      s.top = 0;
-      s.bottom = h;
-    }
+    var moved = s.at !== at || s.w !== w || s.h !== h;
     s.at = at;
     s.w = w;
     s.h = h;
+    if (moved) whole(s);
+    s.left = Math.min(s.left, left);
     s.top = Math.min(s.top, top);
+    s.right = Math.max(s.right, right);
     s.bottom = Math.max(s.bottom, bottom);
     pictureW = pointerW || w;
     pictureH = h;

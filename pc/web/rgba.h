@@ -22,21 +22,21 @@ inline void palette_rgba(const std::array<uint8_t, 768>& palette, std::array<uin
     }
 }
 
-// Row `y` of the picture into its place in `out` (width * height * 4 bytes),
-// through the palette_rgba() of its palette.
-inline void picture_row_rgba(const Picture& p, const std::array<uint32_t, 256>& colours, int y,
+// Pixels `x0` up to `x1` of row `y` of the picture into their place in
+// `out` (width * height * 4 bytes), through the palette_rgba() of its palette.
+inline void picture_row_rgba(const Picture& p, const std::array<uint32_t, 256>& colours, int y, int x0, int x1,
                              std::vector<uint8_t>* out)
 {
-    const size_t from = static_cast<size_t>(y) * p.width;
-    uint8_t* o = out->data() + from * 4;
-    for (size_t i = from, end = from + p.width; i < end; ++i, o += 4) std::memcpy(o, &colours[p.pixels[i]], 4);
+    const size_t row = static_cast<size_t>(y) * p.width;
+    uint8_t* o = out->data() + (row + x0) * 4;
+    for (size_t i = row + x0, end = row + x1; i < end; ++i, o += 4) std::memcpy(o, &colours[p.pixels[i]], 4);
 }
 
-inline void rgb_row_rgba(const RgbPicture& p, int y, std::vector<uint8_t>* out)
+inline void rgb_row_rgba(const RgbPicture& p, int y, int x0, int x1, std::vector<uint8_t>* out)
 {
-    const size_t from = static_cast<size_t>(y) * p.width;
-    uint8_t* o = out->data() + from * 4;
-    for (size_t i = from, end = from + p.width; i < end; ++i, o += 4) {
+    const size_t row = static_cast<size_t>(y) * p.width;
+    uint8_t* o = out->data() + (row + x0) * 4;
+    for (size_t i = row + x0, end = row + x1; i < end; ++i, o += 4) {
         std::memcpy(o, &p.rgb[i * 3], 3);
         o[3] = 255;
     }

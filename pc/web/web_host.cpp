@@ -35,8 +35,8 @@ extern "C" {
 // pc/web/library_web.js
 void deskvr_web_sleep(double ms);
 int deskvr_web_take(int* events, int max);
-void deskvr_web_present(const uint8_t* rgba, int width, int height, int top, int bottom, int aspect_w, int aspect_h,
-                        int pointer_w);
+void deskvr_web_present(const uint8_t* rgba, int width, int height, int left, int top, int right, int bottom,
+                        int aspect_w, int aspect_h, int pointer_w);
 int deskvr_web_present_due();
 void deskvr_web_title(const char* title);
 int deskvr_web_pad(int* state);
@@ -55,40 +55,47 @@ TextScreen* console_screen = nullptr;
 
 // The canvas: pictures handed to the page, which draws them at its next
 // animation frame. The page reads the picture where it is made, and takes
-// only the rows that changed.
+// only the part that changed: the browser then composes only that again.
 class CanvasDisplay : public Display {
 public:
     void present(const Picture& p) override
     {
         const bool all = kept_.start(p);
         if (all) palette_rgba(p.palette, &colours_);
-        rgba_.resize(static_cast<size_t>(p.width) * p.height * 4);
-        send(p.width, p.height, all, 4, 3, p.width, [&](int y) { picture_row_rgba(p, colours_, y, &rgba_); });
+        send(p.width, p.height, 1, all, 4, 3, p.width,
+             [&](int y, int x0, int x1) { picture_row_rgba(p, colours_, y, x0, x1, &rgba_); });
     }
     void present_rgb(const RgbPicture& p) override
     {
         const bool all = kept_.start(p);
-        rgba_.resize(static_cast<size_t>(p.width) * p.height * 4);
-        send(p.width, p.height, all, p.aspect_w, p.aspect_h, p.pointer_width,
-             [&](int y) { rgb_row_rgba(p, y, &rgba_); });
+        send(p.width, p.height, 3, all, p.aspect_w, p.aspect_h, p.pointer_width,
+             [&](int y, int x0, int x1) { rgb_row_rgba(p, y, x0, x1, &rgba_); });
     }
     void set_title(const std::string& title) override { deskvr_web_title(title.c_str()); }
     // When a picture was last handed over (host time, ns).
     uint64_t presented_at = 0;
 
 private:
-    template <class Row> void send(int w, int h, bool all, int aspect_w, int aspect_h, int pointer_w, Row&& row)
+    // Makes the pixels of the rows' changed parts (`pixel` bytes each in the
+    // picture) and hands over the rectangle around them.
+    template <class Row>
+    void send(int w, int h, int pixel, bool all, int aspect_w, int aspect_h, int pointer_w, Row&& row)
     {
-        int top = h, bottom = 0;
-        for (int y = 0; y < h; ++y)
-            if (kept_.changed(y, all)) {
-                row(y);
-                top = std::min(top, y);
-                bottom = y + 1;
-            }
+        rgba_.resize(static_cast<size_t>(w) * h * 4);
+        int left = w, top = h, right = 0, bottom = 0;
+        for (int y = 0; y < h; ++y) {
+            size_t from = 0, to = 0;
+            if (!kept_.changed(y, all, &from, &to)) continue;
+            const int x0 = static_cast<int>(from) / pixel, x1 = (static_cast<int>(to) + pixel - 1) / pixel;
+            row(y, x0, x1);
+            left = std::min(left, x0);
+            right = std::max(right, x1);
+            top = std::min(top, y);
+            bottom = y + 1;
+        }
         if (bottom <= top) return;
         presented_at = static_cast<uint64_t>(emscripten_get_now() * 1e6);
-        deskvr_web_present(rgba_.data(), w, h, top, bottom, aspect_w, aspect_h, pointer_w);
+        deskvr_web_present(rgba_.data(), w, h, left, top, right, bottom, aspect_w, aspect_h, pointer_w);
     }
 
     KeptPicture kept_;

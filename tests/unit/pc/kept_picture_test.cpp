@@ -1,10 +1,12 @@
-// The picture a window keeps tells which rows of the next one changed:
-// only those, unless the size, the palette or the kind of picture changed;
-// the canvas's pixels made row by row are those of the whole picture.
+// The picture a window keeps tells which rows of the next one changed, and
+// which bytes of them: only those, unless the size, the palette or the kind
+// of picture changed; the canvas's pixels made in parts of rows are those of
+// the whole picture.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "pc/host/kept_picture.h"
@@ -34,17 +36,37 @@ pc::RgbPicture rgb(const pc::Picture& p)
     return r;
 }
 
-// The rows counted as changed when `next` follows `first`.
-template <class First, class Next> std::vector<int> changed(const First& first, const Next& next, bool every = false)
+// The rows counted as changed when `next` follows `first`, each with the
+// span of its bytes that changed.
+struct Row {
+    int y;
+    size_t from, to;
+    bool operator==(const Row&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Row& r) { return o << r.y << ":" << r.from << "-" << r.to; }
+
+template <class First, class Next> std::vector<Row> changed(const First& first, const Next& next, bool every = false)
 {
     pc::KeptPicture kept;
     bool all = kept.start(first);
     for (int y = 0; y < first.height; ++y) kept.changed(y, all);
     all = kept.start(next);
-    std::vector<int> rows;
-    for (int y = 0; y < next.height; ++y)
-        if (kept.changed(y, all || every)) rows.push_back(y);
+    std::vector<Row> rows;
+    for (int y = 0; y < next.height; ++y) {
+        size_t from = 99, to = 99;
+        if (kept.changed(y, all || every, &from, &to)) rows.push_back({y, from, to});
+    }
+    // What was kept is the new picture: nothing changes again.
+    kept.start(next);
+    for (int y = 0; y < next.height; ++y) EXPECT_FALSE(kept.changed(y, false)) << y;
     return rows;
+}
+
+std::vector<Row> whole(int rows, size_t bytes)
+{
+    std::vector<Row> out;
+    for (int y = 0; y < rows; ++y) out.push_back({y, 0, bytes});
+    return out;
 }
 
 TEST(KeptPicture, OnlyTheRowsThatChangedUnlessTheWholePictureDid)
@@ -53,40 +75,46 @@ TEST(KeptPicture, OnlyTheRowsThatChangedUnlessTheWholePictureDid)
     struct Case {
         const char* what;
         std::function<void(pc::Picture*)> change;
-        std::vector<int> rows;
+        std::vector<Row> rows;
     };
     const Case cases[] = {
         {"nothing", [](pc::Picture*) {}, {}},
-        {"a pixel in row 3", [](pc::Picture* p) { p->pixels[3 * 8 + 5] ^= 1; }, {3}},
-        {"the first and the last row",
+        {"a pixel in row 3", [](pc::Picture* p) { p->pixels[3 * 8 + 5] ^= 1; }, {{3, 5, 6}}},
+        {"the first and the last pixel",
          [](pc::Picture* p) {
              p->pixels[0] ^= 1;
              p->pixels[4 * 8 + 7] ^= 1;
          },
-         {0, 4}},
-        {"a palette entry", [](pc::Picture* p) { p->palette[100] ^= 1; }, {0, 1, 2, 3, 4}},
-        {"the size", [](pc::Picture* p) { *p = picture(4, 10); }, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+         {{0, 0, 1}, {4, 7, 8}}},
+        {"two pixels of a row and what lies between",
+         [](pc::Picture* p) {
+             p->pixels[2 * 8 + 1] ^= 1;
+             p->pixels[2 * 8 + 6] ^= 1;
+         },
+         {{2, 1, 7}}},
+        {"a palette entry", [](pc::Picture* p) { p->palette[100] ^= 1; }, whole(5, 8)},
+        {"the size", [](pc::Picture* p) { *p = picture(4, 10); }, whole(10, 4)},
     };
     for (const Case& c : cases) {
         pc::Picture next = base;
         c.change(&next);
         EXPECT_EQ(changed(base, next), c.rows) << c.what;
     }
-    EXPECT_EQ(changed(base, base, true), (std::vector<int>{0, 1, 2, 3, 4})) << "every row asked for";
+    EXPECT_EQ(changed(base, base, true), whole(5, 8)) << "every row asked for";
 }
 
 TEST(KeptPicture, AnotherKindOfPictureChangesEveryRowThenOnlyItsOwnRows)
 {
     const pc::Picture indexed = picture(6, 3);
     pc::RgbPicture colours = rgb(indexed);
-    EXPECT_EQ(changed(indexed, colours), (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(changed(colours, indexed), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(changed(indexed, colours), whole(3, 18));
+    EXPECT_EQ(changed(colours, indexed), whole(3, 6));
     pc::RgbPicture next = colours;
     next.rgb[1 * 18 + 4] ^= 1;
-    EXPECT_EQ(changed(colours, next), (std::vector<int>{1}));
+    EXPECT_EQ(changed(colours, next), (std::vector<Row>{{1, 4, 5}}));
 }
 
-TEST(CanvasPixels, RowByRowTheyAreThePictureThroughTheWidenedPalette)
+TEST(CanvasPixels, PartsOfRowsMakeThePictureThroughTheWidenedPalette)
 {
     const pc::Picture p = picture(5, 4);
     std::array<uint32_t, 256> colours{};
@@ -94,9 +122,12 @@ TEST(CanvasPixels, RowByRowTheyAreThePictureThroughTheWidenedPalette)
     std::vector<uint8_t> out(static_cast<size_t>(p.width) * p.height * 4, 0xEE);
     std::vector<uint8_t> from_rgb = out;
     const pc::RgbPicture r = rgb(p);
+    // Each row in two parts, split at another place in each.
     for (int y = 0; y < p.height; ++y) {
-        pc::picture_row_rgba(p, colours, y, &out);
-        pc::rgb_row_rgba(r, y, &from_rgb);
+        pc::picture_row_rgba(p, colours, y, 0, y, &out);
+        pc::picture_row_rgba(p, colours, y, y, p.width, &out);
+        pc::rgb_row_rgba(r, y, 0, p.width - y, &from_rgb);
+        pc::rgb_row_rgba(r, y, p.width - y, p.width, &from_rgb);
     }
     for (size_t i = 0; i < p.pixels.size(); ++i) {
         const uint8_t* c = &p.palette[p.pixels[i] * 3u];
