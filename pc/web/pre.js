@@ -53,8 +53,10 @@
   // The picture stays in the program's memory, where the platform made it:
   // at the animation frame the canvas takes the part that changed since it
   // last drew, straight from there.
+  // A low-latency canvas: its pictures go to the browser's compositor
+  // without a frame of the whole page, which costs less at every picture.
   var canvas = page.canvas;
-  var ctx = canvas ? canvas.getContext('2d') : null;
+  var ctx = canvas ? canvas.getContext('2d', {desynchronized: true}) : null;
   var image = null, drawPending = false, pictureW = 320, pictureH = 200, aspect = '';
   var shown = {at: 0, w: 0, h: 0, left: 0, top: 0, right: 0, bottom: 0};
   var whole = function(s) {
