@@ -70,11 +70,16 @@ protected:
     // A port access: time passes (the bus cycle in virtual time, the host's
     // clock in real time) and whatever is due runs first. The VGA's drawing
     // ports do not look at the host clock in real time: the fillers write
-    // them for every span, and nothing on them depends on time.
+    // them for every span, and nothing on them depends on time. Where the
+    // program cannot take an interrupt (in a handler, the flag cleared) a
+    // port access is a bus cycle in real time too: a host that stalls it
+    // there must not pass the bytes it holds off over their handler; the
+    // clock catches up when interrupts can be taken again.
     void touch(uint16_t port)
     {
         if (clock_.pace() == Timeline::Pace::virtual_time) clock_.charge(Timeline::port_cost_ns);
         else if (port >= 0x3C0 && port <= 0x3CF) return;
+        else if (!interrupts_enabled()) clock_.charge(Timeline::port_cost_ns);
         else sync_real();
         if (clock_.next_due() <= clock_.now() || (pic_.deliverable() && interrupts_enabled())) run_pending();
     }

@@ -122,6 +122,15 @@ void Machine::catch_up_before(uint64_t next)
 void Machine::sync_real_clock()
 {
     const uint64_t t = host_now_emulated();
+    // A late look at the host's clock (a busy host) runs each event due on
+    // the way at its own time, and the interrupts it asks for there: a
+    // handler taken at the end would find the later events due at its first
+    // port access and pass them over it.
+    if (!clock_.running())
+        while (clock_.next_due() <= t) {
+            clock_.advance_to(clock_.next_due());
+            deliver_interrupts();
+        }
     if (t > clock_.now()) clock_.charge(t - clock_.now());
 }
 
@@ -187,9 +196,10 @@ void Machine::poll_idle(uint64_t changes_at)
 void Machine::bus_wait()
 {
     // An ISA bus read of the timer takes about a microsecond; programs count
-    // such reads for short delays. The time is charged to the clock, which
-    // waits for the host's only when it has run too far ahead.
-    clock_.charge(Timeline::port_cost_ns);
+    // such reads for short delays. The time is charged to the clock (by the
+    // port access itself where no interrupt can be taken), which waits for
+    // the host's only when it has run too far ahead.
+    if (interrupts_enabled()) clock_.charge(Timeline::port_cost_ns);
     const uint64_t due = host_time_of(clock_.now());
     if (due > platform_->host_ns() + real_lead_ns) platform_->wait(due);
 }

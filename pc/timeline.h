@@ -61,6 +61,8 @@ public:
 
     // A port access in virtual time.
     void charge(uint64_t ns) { now_ += ns; }
+    // Whether an event is running now (advance_to then only moves the clock).
+    bool running() const { return running_; }
 
 private:
     void update_next();

@@ -2,6 +2,8 @@
 // the far end of the line.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "pc/clock.h"
@@ -172,6 +174,57 @@ TEST_F(UartTest, MaskedAtThePicTheByteWaitsInTheUart)
     pc::out8(0x21, static_cast<uint8_t>(pc::in8(0x21) & ~0x10));
     ASSERT_TRUE(serial_test::wait_until([&] { return handled == 1; }));
     EXPECT_EQ(handled_bytes, (std::vector<uint8_t>{0x55}));
+}
+
+// In the real pace the host may stall the program anywhere, also where it
+// cannot take an interrupt: inside a handler, or with the interrupt flag
+// cleared. Bytes that arrive meanwhile wait for the handler as they would
+// for a program that ran on at a PC's pace: none is overrun.
+bool stall_in_handler = false;
+
+void host_stall() { std::this_thread::sleep_for(std::chrono::nanoseconds(3 * pc::Uart::interrupt_grace_ns)); }
+
+void stalling_handler()
+{
+    if (stall_in_handler) {
+        stall_in_handler = false;
+        host_stall();
+    }
+    test_handler();
+}
+
+TEST_F(UartTest, AHostStallWhereNoInterruptCanBeTakenLosesNoByteInTheRealPace)
+{
+    pc::Machine& m = pc::Machine::get();
+    struct VirtualAgain {
+        ~VirtualAgain() { pc::Machine::get().set_pace(pc::Timeline::Pace::virtual_time); }
+    } virtual_again;
+    const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (const bool in_handler : {true, false}) {
+        handled = 0;
+        handled_bytes.clear();
+        m.set_pace(pc::Timeline::Pace::real);
+        pc::set_vector(0x0C, stalling_handler);
+        pc::out8(0x21, static_cast<uint8_t>(pc::in8(0x21) & ~0x10));
+        pc::out8(IER, 0x01);
+        pc::out8(MCR, 0x0B);
+        if (in_handler) {
+            stall_in_handler = true;
+            peer->send(bytes);
+        } else {
+            pc::cli();
+            peer->send(bytes);
+            host_stall();
+            (void)pc::in8(MSR);  // the program goes on with the flag cleared
+            pc::sti();
+        }
+        EXPECT_TRUE(serial_test::wait_until([&] { return handled == static_cast<int>(bytes.size()); }))
+            << (in_handler ? "in the handler" : "with the flag cleared");
+        EXPECT_EQ(pc::in8(LSR) & 0x02, 0) << (in_handler ? "in the handler" : "with the flag cleared");
+        EXPECT_EQ(handled_bytes, bytes) << (in_handler ? "in the handler" : "with the flag cleared");
+        pc::out8(MCR, 0x03);
+        m.set_pace(pc::Timeline::Pace::virtual_time);
+    }
 }
 
 TEST_F(UartTest, LoopbackTurnsTheLineBackAndCutsItOff)
