@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -117,8 +118,8 @@ public:
         if (err_fd_ >= 0) close(err_fd_);
     }
     // The pseudo-terminal's name once demo has printed it; empty after
-    // `seconds`.
-    std::string line_name(double seconds = 20)
+    // `seconds` (a guard against a demo that hangs, as long as its timeout).
+    std::string line_name(double seconds = 60)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         std::smatch m;
@@ -163,11 +164,14 @@ private:
     std::string err_;
 };
 
-// The glove box: answers every "A" at once with a packet of the sample set,
-// and keeps every byte it hears.
+// The glove box: answers every "A" at once with a packet, of the first
+// sample for the first `switch_at` requests and of the second after them,
+// and keeps every byte it hears. Poses follow requests, not time, so that
+// what demo shows at a pass does not depend on the host's speed.
 class PtyBox {
 public:
-    explicit PtyBox(const std::string& path)
+    PtyBox(const std::string& path, std::vector<uint8_t> first, std::vector<uint8_t> second, int switch_at)
+        : first_(std::move(first)), second_(std::move(second)), switch_at_(switch_at)
     {
         fd_ = open(path.c_str(), O_RDWR | O_NOCTTY);
         struct termios t;
@@ -178,15 +182,15 @@ public:
     }
     ~PtyBox()
     {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
+        stop();
         if (fd_ >= 0) close(fd_);
     }
     bool open_ok() const { return thread_.joinable(); }
-    void set(std::vector<uint8_t> sample)
+    // Stops serving; what it heard and answered is final then.
+    void stop()
     {
-        std::lock_guard lock(mutex_);
-        sample_ = std::move(sample);
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
     }
     std::string heard()
     {
@@ -197,6 +201,13 @@ public:
     {
         std::lock_guard lock(mutex_);
         return packets_;
+    }
+    // Requests whose answer found demo's end of the line closed (the one it
+    // sends ahead before it quits).
+    int unanswered()
+    {
+        std::lock_guard lock(mutex_);
+        return unanswered_;
     }
 
 private:
@@ -216,48 +227,65 @@ private:
             for (ssize_t i = 0; i < n; ++i) {
                 heard_ += buf[i];
                 if (buf[i] != 'A') continue;
+                const std::vector<uint8_t>& sample = packets_ + unanswered_ < switch_at_ ? first_ : second_;
                 std::vector<uint8_t> packet{0xA0};
-                packet.insert(packet.end(), sample_.begin(), sample_.end());
-                if (write(fd_, packet.data(), packet.size()) != static_cast<ssize_t>(packet.size())) return;
+                packet.insert(packet.end(), sample.begin(), sample.end());
+                if (write(fd_, packet.data(), packet.size()) != static_cast<ssize_t>(packet.size())) {
+                    if (errno == EIO) ++unanswered_;
+                    return;
+                }
                 ++packets_;
             }
         }
     }
 
     int fd_ = -1;
+    const std::vector<uint8_t> first_, second_;
+    const int switch_at_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
-    std::vector<uint8_t> sample_;
     std::string heard_;
     int packets_ = 0;
+    int unanswered_ = 0;
 };
+
+// Keys demo has no command for. The main loop takes one key per pass, and
+// a script's key goes in when the program asks again after a pass that took
+// none: `n` keys let 2n passes go by, each with its sample.
+std::string idle_keys(int n)
+{
+    std::string keys;
+    for (int i = 0; i < n; ++i) keys += "key j\n";
+    return keys;
+}
 
 TEST(DemoGlove, TheTestIsTheGloveBoxOnAPseudoTerminal)
 {
+    // Start-up reads the first sample and asks for the second; pass p then
+    // reads sample p + 1. The first pose is in samples 1 to 30, snapped
+    // after pass 20; the second from sample 31 on, snapped after pass 60:
+    // each held well past the filters' few samples.
+    constexpr int first_keys = 10, switch_at = 30, second_keys = 20;
     const std::string dir = e2e::copy_of_worlds("demo-pty");
-    PtyDemo demo(dir, "wait 800\nsnap open.png\nwait 800\nsnap point.png\nkey q\nkey y\n");
+    PtyDemo demo(dir, idle_keys(first_keys) + "snap open.png\n" + idle_keys(second_keys) +
+                          "snap point.png\nkey q\nkey y\n");
     const std::string name = demo.line_name();
     ASSERT_FALSE(name.empty()) << demo.errors();
-    PtyBox box(name);
-    ASSERT_TRUE(box.open_ok()) << name;
     // The first two poses of the simulated box's run, as packets.
-    box.set({0, 0, 0, 1, 0x00, 0xFF});
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!fs::exists(dir + "/open.png") && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    box.set({20, 10, 15, 3, 0xCF, 0xFF});
-    const int heard_at_switch = box.packets();
+    PtyBox box(name, {0, 0, 0, 1, 0x00, 0xFF}, {20, 10, 15, 3, 0xCF, 0xFF}, switch_at);
+    ASSERT_TRUE(box.open_ok()) << name;
     EXPECT_EQ(demo.wait(), 0) << demo.errors();
+    box.stop();
 
     // From start-up on: data mode 0, then nothing but requests, one per
-    // sample read.
+    // sample read, each answered while demo's end of the line was open.
     const std::string heard = box.heard();
     ASSERT_GE(heard.size(), 6u) << heard;
     EXPECT_EQ(heard.substr(0, 5), std::string("\x1B\x0A\x44\x30\x0A", 5));
     EXPECT_EQ(heard.find_first_not_of('A', 5), std::string::npos) << "no re-synchronisation on a clean line";
-    EXPECT_EQ(static_cast<int>(heard.size()) - 5, box.packets());
-    EXPECT_GT(heard_at_switch, 10) << "a request every pass";
+    EXPECT_EQ(static_cast<int>(heard.size()) - 5, box.packets() + box.unanswered());
+    EXPECT_GE(box.packets(), 2 * (first_keys + second_keys)) << "a request every pass";
 
     // The hand is posed as the packets said: as from the simulated box.
     std::string message;
