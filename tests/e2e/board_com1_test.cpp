@@ -2,7 +2,9 @@
 // the board's serial line on a pseudo-terminal, hand runs headless with
 // DESKVR_COM1 on it, and the waving glove on the board's pins moves the hand
 // between snapshots. Real time, as with any outside device: the checks ask
-// only that the hand is there and moves.
+// only that the hand is there and moves. The glove waves in the board's
+// time, which a busy host lets pass slower than the PC's: snapshots are
+// taken until the hand has moved, and a key on hand's terminal ends it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,9 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "pc/host/snapshot.h"
 #include "pc/linux/png.h"
@@ -115,27 +120,38 @@ TEST(BoardOnCom1, HandFollowsTheGloveOnTheSimulatedBoard)
     Boardsim board;
     ASSERT_FALSE(board.name().empty()) << board.stop();
     const std::string dir = e2e::fresh_dir("board-hand");
+    constexpr int most = 40;
+    const auto snap = [&](int k) { return dir + "/" + std::to_string(k) + ".png"; };
     e2e::RunOptions o;
-    o.cwd = dir;
     o.env = {{"DESKVR_COM1", board.name()}};
     o.timeout_s = 120;
-    o.script = "wait 300\nkey Space\nwait 1500\nsnap a.png\nwait 1200\nsnap b.png\nwait 1200\nsnap c.png\nkey q\n";
-    const e2e::RunResult r = e2e::run(e2e::program("hand/hand"), {}, o);
+    o.script = "wait 300\nkey Space\nwait 1500\n";
+    for (int k = 0; k <= most; ++k) o.script += "snap " + snap(k) + "\nwait 1200\n";
+    e2e::Pty hand;
+    ASSERT_TRUE(hand.ok());
+    hand.spawn({e2e::program("hand/hand")}, e2e::run_environment(o, dir), dir);
+
+    std::vector<Spot> spots;
+    double moved = 0;
+    while (static_cast<int>(spots.size()) < most && !(spots.size() >= 3 && moved > 5.0)) {
+        // A snapshot is whole once the next one is there.
+        const int k = static_cast<int>(spots.size());
+        ASSERT_TRUE(hand.until([&] { return std::filesystem::exists(snap(k + 1)); })) << hand.seen << board.stop();
+        spots.push_back(hand_on(snap(k)));
+        EXPECT_GT(spots.back().pixels, 100) << "no hand on snapshot " << k;
+        if (k > 0) moved = std::max(moved, std::hypot(spots[k].x - spots[k - 1].x, spots[k].y - spots[k - 1].y));
+    }
+    hand.type("x");  // any key ends the game
+    const int status = hand.finish();
     const std::string said = board.stop();
-    ASSERT_EQ(r.status, 0) << r.err << said;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << hand.seen << said;
+    EXPECT_GT(moved, 5.0) << "the hand stayed where it was over " << spots.size() << " snapshots";
 
     // boardsim counts the packets it sent: hand asked for one every frame.
     const std::regex count("([0-9]+) packets in");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(said, m, count)) << said;
     EXPECT_GT(std::stoi(m[1]), 20) << said;
-
-    const Spot spots[] = {hand_on(dir + "/a.png"), hand_on(dir + "/b.png"), hand_on(dir + "/c.png")};
-    double moved = 0;
-    for (const Spot& s : spots) EXPECT_GT(s.pixels, 100) << "no hand on a snapshot";
-    for (int i = 1; i < 3; ++i)
-        moved = std::max(moved, std::hypot(spots[i].x - spots[i - 1].x, spots[i].y - spots[i - 1].y));
-    EXPECT_GT(moved, 5.0) << "the hand stayed where it was";
 }
 
 }  // namespace

@@ -113,6 +113,62 @@ void exec_on_terminal(const std::string& slave, const std::string& cwd, const st
     exec_child(args, env);
 }
 
+Pty::Pty()
+{
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) slave_ = ptsname(master_);
+}
+
+Pty::~Pty()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+}
+
+void Pty::spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& cwd)
+{
+    pid_ = fork();
+    if (pid_ != 0) return;
+    const struct rlimit no_core {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    exec_on_terminal(slave_, cwd, args, env);
+}
+
+struct termios Pty::attributes() const
+{
+    struct termios t {};
+    tcgetattr(master_, &t);
+    return t;
+}
+
+void Pty::type(const std::string& bytes) { EXPECT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+
+bool Pty::until(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        struct pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
+            char buf[4096];
+            const ssize_t n = read(master_, buf, sizeof buf);
+            if (n > 0) seen.append(buf, static_cast<size_t>(n));
+        }
+    }
+    return true;
+}
+
+int Pty::finish()
+{
+    int status = -1;
+    until([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+    pid_ = -1;
+    return status;
+}
+
 std::string read_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -233,9 +289,8 @@ VirtualX::~VirtualX()
     }
 }
 
-RunResult run(const std::string& prog, const std::vector<std::string>& args, const RunOptions& o)
+std::vector<std::string> run_environment(const RunOptions& o, const std::string& cwd)
 {
-    const std::string cwd = o.cwd.empty() ? fresh_dir("run") : o.cwd;
     std::map<std::string, std::string> env = environment();
     for (const char* k : {"DESKVR_SCRIPT", "DESKVR_GLOVE", "DESKVR_COM2", "DESKVR_SCALE", "DESKVR_FILTER",
                           "DESKVR_STEREO", "DESKVR_CLOCK", "DESKVR_WORLDS", "DESKVR_CAPTURES", "DISPLAY",
@@ -257,9 +312,15 @@ RunResult run(const std::string& prog, const std::vector<std::string>& args, con
         env["DESKVR_SCRIPT"] = path;
     }
     for (const auto& [k, v] : o.env) env[k] = v;
-
     std::vector<std::string> env_strings;
     for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+    return env_strings;
+}
+
+RunResult run(const std::string& prog, const std::vector<std::string>& args, const RunOptions& o)
+{
+    const std::string cwd = o.cwd.empty() ? fresh_dir("run") : o.cwd;
+    std::vector<std::string> env_strings = run_environment(o, cwd);
     std::vector<char*> envp, argv;
     for (auto& s : env_strings) envp.push_back(s.data());
     envp.push_back(nullptr);

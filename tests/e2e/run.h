@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <functional>
 #include <map>
@@ -68,6 +69,9 @@ void expect_closing_text(const std::string& err);
 // box every pass: a silent line would cost it seconds each), DESKVR_LPT1=none and
 // DESKVR_TIMEOUT unless `env` says otherwise.
 RunResult run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
+// The environment run() gives a program in folder `cwd` ("NAME=value"
+// each), with the script written there.
+std::vector<std::string> run_environment(const RunOptions& options, const std::string& cwd);
 
 // Compares a snapshot (PNG) pixel by pixel, palette included, with
 // tests/e2e/expected/<name>.png. A missing expected picture is written there
@@ -100,6 +104,41 @@ bool eventually(const std::function<bool()>& done, int seconds = 60);
 // Waits up to `seconds` for the child `pid` to end, with its status; a
 // child still running then is killed, and the answer is false.
 bool ended(pid_t pid, int* status, int seconds = 60);
+
+// A pseudo-terminal with a child in a session of its own on the slave side,
+// its controlling terminal, as a terminal emulator starts a shell.
+class Pty {
+public:
+    Pty();
+    ~Pty();
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+    bool ok() const { return !slave_.empty(); }
+
+    // Runs args[0] on the terminal, as exec_on_terminal does.
+    void spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& cwd);
+    struct termios attributes() const;
+    bool raw() const { return !(attributes().c_lflag & ICANON); }
+    // Types bytes on the terminal's keyboard.
+    void type(const std::string& bytes);
+    // Reads what the child writes until `done` holds; false when it does
+    // not within 30 s (a hung child fails the test instead of holding it).
+    bool until(const std::function<bool()>& done);
+    bool until_seen(const std::string& text, size_t from = 0)
+    {
+        return until([&] { return seen.find(text, from) != std::string::npos; });
+    }
+    // Waits for the child to end; its wait status.
+    int finish();
+    pid_t pid() const { return pid_; }
+
+    std::string seen;  // everything the child wrote
+
+private:
+    int master_ = -1;
+    std::string slave_;
+    pid_t pid_ = -1;
+};
 
 // Reads a file whole (empty when it cannot be read).
 std::string read_file(const std::string& path);
