@@ -1,6 +1,9 @@
 // A display that is named but cannot be opened: the program says so in one
 // line and runs headless, however the display fails.
+#include <sched.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -89,6 +92,47 @@ INSTANTIATE_TEST_SUITE_P(Displays, UnopenableDisplay,
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 #ifdef DESKVR_HAVE_SDL
+// A host too busy to run the display's check at its pace: the program and
+// the copy of it that opens the display share one processor with busy
+// processes, and take many times the check's limit for a display that does
+// not answer. The display is still taken: slow is not stuck.
+TEST(DisplayCheckWindow, AnswersOnAHostTooBusyToRunTheCheckAtItsPace)
+{
+    if (!e2e::installed("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+    e2e::VirtualX x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb did not start";
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &all)) ++cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    std::vector<pid_t> busy;
+    for (int i = 0; i < 8; ++i) {
+        const pid_t p = fork();
+        if (p == 0) {
+            sched_setaffinity(0, sizeof one, &one);
+            for (;;) std::atomic_signal_fence(std::memory_order_seq_cst);
+        }
+        busy.push_back(p);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);  // the program inherits it
+    e2e::RunOptions o;
+    // (The X libraries keep some memory to the end; leaks there are not ours.)
+    o.env = {{"DESKVR_VIDEO", ""}, {"DISPLAY", x.display()}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+    o.script = "key q\nkey y\n";
+    o.timeout_s = 300;
+    const e2e::RunResult r = e2e::run(e2e::program("demo/demo"), {"-x"}, o);
+    sched_setaffinity(0, sizeof all, &all);
+    for (const pid_t p : busy) {
+        kill(p, SIGKILL);
+        waitpid(p, nullptr, 0);
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("running headless"), std::string::npos) << r.err;
+}
+
 // The display is opened for the check in a fresh copy of the program: a
 // thread of the program busy allocating at that moment (and so holding the
 // allocator's locks now and then) cannot leave the check stuck on one, as a
