@@ -186,7 +186,7 @@ public:
             const bool settled = now != before && now == last;
             last = now;
             return settled;
-        }, 10);
+        });
         return shot;
     }
     // The screenshot key; the file's path once the program has written it.
@@ -266,9 +266,9 @@ TEST_F(Window, ItsSizePlaceAndFullScreenAreKeptForTheNextStart)
         WindowRun run(server_->display(), {e2e::program("demo/demo"), "cube.plg"}, {}, dir);
         const std::string id = run.window("demo");
         ASSERT_FALSE(id.empty()) << run.seen;
-        ASSERT_TRUE(run.until([&] { return run.geometry(id) == "960x720"; }, 10)) << run.geometry(id);
+        ASSERT_TRUE(run.until([&] { return run.geometry(id) == "960x720"; })) << run.geometry(id);
         run.xdotool("windowsize " + id + " 800 600 windowmove " + id + " 50 40");
-        ASSERT_TRUE(run.until([&] { return run.geometry(id) == "800x600" && run.position(id) == "50,40"; }, 10))
+        ASSERT_TRUE(run.until([&] { return run.geometry(id) == "800x600" && run.position(id) == "50,40"; }))
             << run.geometry(id) << " at " << run.position(id);
         run.xdotool("mousemove --window " + id + " 10 10 key q key y");
         EXPECT_EQ(run.finish(), 0) << run.seen;
@@ -280,7 +280,7 @@ TEST_F(Window, ItsSizePlaceAndFullScreenAreKeptForTheNextStart)
         WindowRun run(server_->display(), {e2e::program("demo/demo"), "cube.plg"}, {}, dir);
         const std::string id = run.window("demo");
         ASSERT_FALSE(id.empty()) << run.seen;
-        EXPECT_TRUE(run.until([&] { return run.geometry(id) == "800x600" && run.position(id) == "50,40"; }, 10))
+        EXPECT_TRUE(run.until([&] { return run.geometry(id) == "800x600" && run.position(id) == "50,40"; }))
             << run.geometry(id) << " at " << run.position(id);
         kill(run.pid(), SIGTERM);
         EXPECT_EQ(run.finish(), 128 + SIGTERM);
@@ -310,7 +310,7 @@ TEST_P(WindowSignal, EndsAWindowedProgramWithItsTerminalRestored)
     WindowRun run(server_->display(), {e2e::program("demo/demo"), "cube.plg"}, {}, dir);
     ASSERT_FALSE(run.window("demo").empty()) << run.seen;
     kill(run.pid(), sig);
-    EXPECT_EQ(run.finish(5), 128 + sig) << run.seen;
+    EXPECT_EQ(run.finish(), 128 + sig) << run.seen;
     EXPECT_TRUE(run.terminal_as_before()) << strsignal(sig);
     EXPECT_NE(run.seen.find("Thank you"), std::string::npos) << "the exit handlers did not run:\n" << run.seen;
 }
@@ -431,13 +431,13 @@ TEST_F(Window, PauseStopsThePcUntilItComesAgain)
     run.xdotool("mousemove --window " + id + " 10 10");
     ASSERT_FALSE(run.first_frame(dir).empty()) << run.seen;
     run.xdotool("key Pause");
-    ASSERT_TRUE(run.until([&] { return run.xdotool("getwindowname " + id).find("paused") != std::string::npos; }, 10))
+    ASSERT_TRUE(run.until([&] { return run.xdotool("getwindowname " + id).find("paused") != std::string::npos; }))
         << run.xdotool("getwindowname " + id);
     const std::string still = e2e::read_file(run.screenshot(dir));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(e2e::read_file(run.screenshot(dir)), still) << "the hand moved while paused";
     run.xdotool("key Pause");
-    EXPECT_TRUE(run.until([&] { return e2e::read_file(run.screenshot(dir)) != still; }, 10))
+    EXPECT_TRUE(run.until([&] { return e2e::read_file(run.screenshot(dir)) != still; }))
         << "the hand did not move on";
     EXPECT_EQ(run.xdotool("getwindowname " + id).find("paused"), std::string::npos);
     run.xdotool("key q key y");
@@ -452,7 +452,7 @@ TEST_F(Window, AQuickClickSelectsTheObjectUnderThePointer)
     WindowRun run(server_->display(), {e2e::program("demo/demo"), "village.fig"}, {}, dir);
     const std::string id = run.window("demo");
     ASSERT_FALSE(id.empty()) << run.seen;
-    ASSERT_TRUE(run.until([&] { return run.geometry(id) == "960x720"; }, 10)) << run.geometry(id);
+    ASSERT_TRUE(run.until([&] { return run.geometry(id) == "960x720"; })) << run.geometry(id);
     // The green ball, at (195, 140) of the picture: (585, 504) in the window.
     run.xdotool("mousemove --window " + id + " 585 504");
     const std::string before = run.first_frame(dir);
@@ -489,7 +489,7 @@ TEST_P(WindowSize, IsAWholeFactorOfThePicturesShape)
     WindowRun run(server_->display(), args, env, dir);
     const std::string id = run.window(std::string(c.program).substr(0, 4));
     ASSERT_FALSE(id.empty()) << run.seen;
-    EXPECT_TRUE(run.until([&] { return run.geometry(id) == c.geometry; }, 10)) << run.geometry(id);
+    EXPECT_TRUE(run.until([&] { return run.geometry(id) == c.geometry; })) << run.geometry(id);
     if (*c.note) EXPECT_NE(run.seen.find(c.note), std::string::npos) << run.seen;
     else EXPECT_EQ(run.seen.find("DESKVR_SCALE"), std::string::npos) << run.seen;
     kill(run.pid(), SIGTERM);
