@@ -14,22 +14,25 @@ namespace {
 
 TEST(Sandbox, EachEndOfTheChildIsOneLine)
 {
-    plgconv::SandboxLimits limits;
-    limits.seconds = 1;
+    // The hang has a short limit; for the others the limit only guards
+    // against a hang, long enough for a crash report on a busy machine.
     struct Case {
         const char* name;
         std::function<bool(std::string*, std::string*)> work;
         const char* said;  // null: succeeds with "result"
+        int seconds = 60;
     } cases[] = {
         {"result", [](std::string* out, std::string*) { *out = std::string("res\0ult", 7); return true; }, nullptr},
         {"own reason", [](std::string*, std::string* why) { *why = "holds no faces"; return false; }, "holds no faces"},
         {"crash", [](std::string*, std::string*) { std::raise(SIGSEGV); return true; }, "the import library crashed ("},
         {"hang", [](std::string*, std::string*) { std::this_thread::sleep_for(std::chrono::seconds(30)); return true; },
-         "the import took longer than 1 s and was stopped"},
+         "the import took longer than 1 s and was stopped", 1},
         {"throw", [](std::string*, std::string*) -> bool { throw std::runtime_error("bad model"); },
          "the import library failed: bad model"},
     };
     for (const Case& c : cases) {
+        plgconv::SandboxLimits limits;
+        limits.seconds = c.seconds;
         std::string out, why;
         const bool ok = plgconv::run_in_sandbox(c.work, limits, &out, &why);
         if (!c.said) {
