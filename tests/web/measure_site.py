@@ -63,6 +63,9 @@ def tree_cpu(pid):
             continue
         kinds = [a[len("--type="):] for a in argv if a.startswith("--type=")]
         kind = kinds[0] if kinds else "browser"
+        # The renderer of the browser's own pages, not the site's.
+        if "--top-chrome-webui" in argv:
+            kind += " (browser's own pages)"
         totals[kind] = totals.get(kind, 0.0) + (int(fields[11]) + int(fields[12])) / TICK
     return totals
 
@@ -111,7 +114,7 @@ def page_time(page, site, program, args, script_name):
 
 
 def main():
-    site_dir, native = sys.argv[1], sys.argv[2]
+    site_dir, native = sys.argv[1], os.path.abspath(sys.argv[2])
     pages_only = sys.argv[3:] == ["pages"]
     root = tempfile.mkdtemp(prefix="deskvr-measure-")
     work = tempfile.mkdtemp(prefix="deskvr-measure-native-")
