@@ -100,6 +100,8 @@ inline OBJLIST* sample_world()
 inline OBJLIST* figure_world(const char* name)
 {
     OBJLIST* l = new_objlist();
+    // The segments' matrices are made with the renderer's sine table.
+    setup_render();
     // The figure names its PLG files relative to its own folder.
     const std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(std::string(DESKVR_SOURCE_DIR) + "/worlds");

@@ -1,12 +1,11 @@
 // The viewer's frame in the browser, on the native frame benchmark's scenes
 // and by the same code (tests/bench/phased_frame.h), built with the site's
 // compiler and linker settings and its wait-path instrumentation
-// (pc/web/CMakeLists.txt). The page asks for one scene at a time and gets the
-// mean of a run of frames of at least the time asked, as one repetition of
-// Google Benchmark measures it natively; bench_frame_web.py runs both in turn.
+// (pc/web/CMakeLists.txt). The page (bench_frame_web.html) times one scene
+// at a time, the mean of a run of frames of at least the time asked, as one
+// repetition of Google Benchmark measures it natively; bench_frame_web.py
+// runs both in turn.
 #include <emscripten.h>
-
-#include <algorithm>
 
 #include "tests/bench/phased_frame.h"
 
@@ -39,45 +38,35 @@ void no_mark(int) {}
 
 }  // namespace
 
-namespace bench_web {
-
-// Milliseconds for `n` frames.
-double run_frames(int n)
-{
-    const double t0 = emscripten_get_now();
-    for (int i = 0; i < n; ++i) {
-        page = phased::next_page(page);
-        phased::frame(page, no_mark);
-    }
-    return emscripten_get_now() - t0;
-}
-
-}  // namespace bench_web
-
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int deskvr_bench_scenes() { return scene_count; }
 
 EMSCRIPTEN_KEEPALIVE const char* deskvr_bench_scene(int i) { return i >= 0 && i < scene_count ? scenes_list[i].name : ""; }
 
-// Microseconds per frame of scene `i`, the mean of a run of at least
-// `min_ms`: the count of frames grows as Google Benchmark grows its
-// iterations, until one run lasts long enough. Negative when the scene
-// cannot be drawn.
-EMSCRIPTEN_KEEPALIVE double deskvr_bench_frame(int i, double min_ms)
+// The viewer's state for scene `i`; 0 when the scene cannot be drawn.
+EMSCRIPTEN_KEEPALIVE int deskvr_bench_ready(int i)
 {
-    if (i < 0 || i >= scene_count) return -1;
+    if (i < 0 || i >= scene_count) return 0;
     OBJLIST* list = world(i);
-    if (!list || !list->head || !phased::viewer_ready(list)) return -1;
+    if (!list || !list->head || !phased::viewer_ready(list)) return 0;
     page = viewer::vs.frame.display_page;
-    int n = 1;
-    for (;;) {
-        const double ms = bench_web::run_frames(n);
-        if (ms >= min_ms || n >= 100'000'000) return ms * 1000.0 / n;
-        const double grow = ms > 0 ? min_ms * 1.4 / ms : 10.0;
-        n = std::max(n + 1, static_cast<int>(n * std::min(grow, 10.0)));
+    return 1;
+}
+
+// `n` frames of the scene made ready. The page times runs of these, each a
+// call of its own, so that the engine's optimized code, once it has it,
+// serves the next run (it does not replace code that is running).
+EMSCRIPTEN_KEEPALIVE void deskvr_bench_frames(int n)
+{
+    for (int k = 0; k < n; ++k) {
+        page = phased::next_page(page);
+        phased::frame(page, no_mark);
     }
 }
+
+// The polygons the last frame drew, to hold against the native count.
+EMSCRIPTEN_KEEPALIVE int deskvr_bench_polygons() { return npols; }
 
 }  // extern "C"
 

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """The viewer's frame in the browser against the native frame benchmark, in
-one run: each repetition runs the native BM_phased_frame_* once and then the
-same scenes in headless Chromium (bench_frame_web.cpp, built as demo's code
-is), so that both see the same machine; medians of the repetitions, and the
-ratio page / native. A benchmark, not a test.
+one run: each repetition runs, scene after scene, the native
+BM_phased_frame_<scene> once and then the same scene in headless Chromium
+(bench_frame_web.cpp, built as demo's code is), so that both see the machine
+as it is at that moment; medians of the repetitions, their ratio, and the
+median of each repetition's own ratio page / native. A benchmark, not a test.
 
 usage: bench_frame_web.py BENCH_FOLDER NATIVE_BUILD
   BENCH_FOLDER  the web build's bench-web/ (scripts/web.sh bench builds it)
@@ -22,12 +23,14 @@ import browser  # noqa: E402
 SCENES = ("1500_small_squares", "village", "sample_world", "200_large_squares")
 
 
-def native_frames(build):
-    """One repetition of the native scenes: microseconds per frame by scene."""
+def native_frame(build, scene):
+    """One repetition of a native scene: microseconds per frame, polygons
+    drawn."""
     r = subprocess.run([os.path.join(build, "tests", "bench"), "--benchmark_format=json",
-                        "--benchmark_filter=^BM_phased_frame_(%s)$" % "|".join(SCENES)],
+                        "--benchmark_filter=^BM_phased_frame_%s$" % scene],
                        check=True, capture_output=True, text=True)
-    return {b["name"][len("BM_phased_frame_"):]: b["frame_us"] for b in json.loads(r.stdout)["benchmarks"]}
+    b = json.loads(r.stdout)["benchmarks"][0]
+    return b["frame_us"], b["polygons"]
 
 
 def main():
@@ -58,21 +61,26 @@ def main():
         web = {s: [] for s in SCENES}
         nat = {s: [] for s in SCENES}
         for _ in range(reps):
-            for s, us in native_frames(native).items():
-                nat[s].append(us)
             for s in SCENES:
+                us, polygons = native_frame(native, s)
+                nat[s].append(us)
                 us = page.eval("bench.frame(%r, %f)" % (s, min_ms))
                 if us is None or us < 0:
                     sys.exit("bench_frame_web.py: the page could not draw %s" % s)
+                # The same frame: as many polygons drawn.
+                if page.eval("bench.polygons()") != polygons:
+                    sys.exit("bench_frame_web.py: %s: the page drew %s polygons, natively %d"
+                             % (s, page.eval("bench.polygons()"), polygons))
                 web[s].append(us)
     finally:
         page.close()
         site.close()
     print("frame of the viewer, microseconds, medians of %d repetitions (page: headless Chromium)" % reps)
-    print("%-20s %10s %10s %7s" % ("scene", "native_us", "page_us", "ratio"))
+    print("%-20s %10s %10s %7s %11s" % ("scene", "native_us", "page_us", "ratio", "pair_ratio"))
     for s in SCENES:
         n, w = statistics.median(nat[s]), statistics.median(web[s])
-        print("%-20s %10.1f %10.1f %7.2f" % (s, n, w, w / n))
+        pairs = statistics.median(b / a for a, b in zip(nat[s], web[s]))
+        print("%-20s %10.1f %10.1f %7.2f %11.2f" % (s, n, w, w / n, pairs))
 
 
 if __name__ == "__main__":
