@@ -412,11 +412,10 @@ private:
     int last_x_ = 0, last_y_ = 0;
     uint64_t last_yield_ = 0;
     uint64_t last_input_ = 0;
-    // Quiet waits stay within the late wake the machine's clock makes up
-    // (50 ms): a longer one lets it pass over serial bytes unread, and the
-    // glove box's line overruns.
+    // A quiet page wakes ten times a second; the clock makes the time up at
+    // the next waits, with every byte the lines received meanwhile.
     static constexpr uint64_t quiet_after_ns = 500'000'000;
-    static constexpr double quiet_wait_ms = 45.0;
+    static constexpr double quiet_wait_ms = 100.0;
 };
 
 }  // namespace
