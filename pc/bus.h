@@ -55,6 +55,28 @@ public:
         }
     }
 
+    // See pc::vram_latch_rows: in the real pace the VGA's ports never run
+    // anything; in the virtual pace each write moves the clock a bus cycle.
+    bool latch_rows(LatchRows* rows, uint32_t mask_writes)
+    {
+        uint32_t* const words = vga_.latch_store_words();
+        if (!words) return false;
+        if (clock_.pace() == Timeline::Pace::virtual_time &&
+            (clock_.now() + uint64_t{Timeline::port_cost_ns} * mask_writes >= clock_.next_due() ||
+             (pic_.deliverable() && interrupts_enabled())))
+            return false;
+        rows->words_ = words;
+        rows->latch_ = vga_.latch_word();
+        return true;
+    }
+    void latch_rows_done(uint32_t writes, uint8_t last, bool stored)
+    {
+        if (stored) vga_.mark_changed();
+        if (writes == 0) return;
+        if (clock_.pace() == Timeline::Pace::virtual_time) clock_.charge(uint64_t{Timeline::port_cost_ns} * writes);
+        vga_.sequencer_data(last);
+    }
+
     bool interrupts_enabled() const { return !in_handler_ && !cleared_; }
     bool in_handler() const { return in_handler_; }
     Handler get_vector(int n) const { return vectors_[n & 0xFF]; }
@@ -123,5 +145,10 @@ inline void vram_fill_rows(uint16_t offset, uint8_t value, uint32_t count, uint3
     Bus::get().vga().fill_rows(offset, value, count, rows, stride);
 }
 inline void vram_copy(uint16_t dst, uint16_t src, uint32_t count) { Bus::get().vga().copy(dst, src, count); }
+inline bool vram_latch_rows(LatchRows* rows, uint32_t mask_writes) { return Bus::get().latch_rows(rows, mask_writes); }
+inline void vram_latch_rows_done(uint32_t writes, uint8_t last, bool stored)
+{
+    Bus::get().latch_rows_done(writes, last, stored);
+}
 
 }  // namespace pc

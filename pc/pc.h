@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "pc/latch_rows.h"
+
 namespace pc {
 
 // ---- Port I/O ---------------------------------------------------------
@@ -30,6 +32,18 @@ inline void vram_fill_rows(uint16_t offset, uint8_t value, uint32_t count, uint3
 // each read (loading the latches) and then written, wrapping inside the
 // window. In write mode 1 that copies all four planes at once.
 inline void vram_copy(uint16_t dst, uint16_t src, uint32_t count);
+
+// A polygon's rows in one pass: when the VGA stores from its latches through
+// nothing but the map mask, the Sequencer's index is the map mask and
+// `mask_writes` writes of its data port would run nothing on the way (no
+// event falls due, no interrupt waits), true with *rows ready: the filler
+// stores its rows through it, then says with vram_latch_rows_done which map
+// masks it would have written. Else false, and the filler stores as usual.
+inline bool vram_latch_rows(LatchRows* rows, uint32_t mask_writes);
+// After vram_latch_rows: `writes` (at most the number asked for) writes of
+// the map mask, the last of them `last`, as out8 makes them, and whether
+// any row was stored.
+inline void vram_latch_rows_done(uint32_t writes, uint8_t last, bool stored);
 
 // ---- Interrupts ----------------------------------------------------------
 // Clearing the flag keeps every interrupt handler out until sti(); a second

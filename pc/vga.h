@@ -124,6 +124,15 @@ public:
         }
         for (uint32_t r = 0; r < rows; ++r) fill(static_cast<uint16_t>(offset + stride * r), value, count);
     }
+    // Video memory for a filler's rows stored in one pass (pc/latch_rows.h):
+    // only while stores take the latch path and the Sequencer's index is the
+    // map mask, else null.
+    uint32_t* latch_store_words()
+    {
+        return path_ == FastPath::latches && seq_index_ == 2 ? mem_.data() : nullptr;
+    }
+    uint32_t latch_word() const { return latch_; }
+    void mark_changed() { changed_ = true; }
     // A string move (rep movsb): count reads from src upwards, each followed
     // by a write of what it read to dst upwards, wrapping at the end of the
     // window. In write mode 1 that copies all four planes through the latches.

@@ -146,6 +146,7 @@ public:
     {
         const int n = n_;
         n_ = 0;
+        if (write_one_pass(n)) return;
         int mask = -1;
         // The whole bytes: from the first byte the row starts at its first
         // pixel to the last one it ends at its last pixel (none for a row
@@ -177,6 +178,65 @@ private:
         uint32_t lpos, lslope, rpos, rslope;  // the edges at the first row
         int16_t y, end;                       // rows on the screen
     };
+    // The three passes' bytes stored in one pass over the rows, and then the
+    // map masks the passes would have written, in their order, counted as
+    // the clock counts them; false, with nothing done, when the VGA cannot
+    // take them so (the three passes then store them).
+    bool write_one_pass(int n) const
+    {
+        // At most one map mask for the whole bytes, one for each row's left
+        // end and one for its right end.
+        uint32_t bound = 1;
+        for (int i = 0; i < n; ++i)
+            bound += 2 * static_cast<uint32_t>((stretches_[i].lslope | stretches_[i].rslope) == 0 ? 1 : stretches_[i].end - stretches_[i].y);
+        pc::LatchRows out;
+        if (!pc::vram_latch_rows(&out, bound)) return false;
+        // The masks of each pass as it would write them: only where they
+        // change; the left ends' never 0x0F, nor the right ends'.
+        bool whole = false, stored = false;
+        int left_last = -1, right_first = -1, right_last = -1;
+        uint32_t left_writes = 0, right_changes = 0;
+        auto row = [&](uint16_t offset, int xl, int xr, int rows) {
+            if (xr < xl) return;
+            stored = true;
+            whole |= ((xr + 1) >> 2) > ((xl + 3) >> 2);
+            const bool one_byte = (xl ^ xr) < 4;
+            const int m = left_mask[xl] & (one_byte ? right_mask[xr] : 0x0F);
+            if (m != 0x0F && m != left_last) {
+                ++left_writes;
+                left_last = m;
+            }
+            if (!one_byte && (xr & 3) != 3) {
+                const int r = right_mask[xr];
+                if (right_last < 0) right_first = r;
+                else if (r != right_last) ++right_changes;
+                right_last = r;
+            }
+            out.rows(offset, xl, xr, rows, row_bytes);
+        };
+        for (int i = 0; i < n; ++i) {
+            const Stretch& s = stretches_[i];
+            uint16_t offset = static_cast<uint16_t>(row_bytes * s.y + dpaddr);
+            if ((s.lslope | s.rslope) == 0) {
+                const int xl = column(s.lpos), xr = column(s.rpos);
+                row(offset, xl < 0 ? 0 : xl, xr > 319 ? 319 : xr, s.end - s.y);
+                continue;
+            }
+            uint32_t lpos = s.lpos, rpos = s.rpos;
+            for (int y = s.y; y < s.end; ++y, lpos += s.lslope, rpos += s.rslope, offset = static_cast<uint16_t>(offset + row_bytes)) {
+                const int xl = column(lpos), xr = column(rpos);
+                row(offset, xl < 0 ? 0 : xl, xr > 319 ? 319 : xr, 1);
+            }
+        }
+        // The right ends' first mask is written unless the left ends (or the
+        // whole bytes) left the mask at it.
+        const int before_right = left_writes ? left_last : whole ? 0x0F : -1;
+        const uint32_t right_writes = right_last < 0 ? 0 : right_changes + (right_first != before_right);
+        const int last = right_last >= 0 ? right_last : left_writes ? left_last : 0x0F;
+        pc::vram_latch_rows_done((whole ? 1 : 0) + left_writes + right_writes, static_cast<uint8_t>(last), stored);
+        return true;
+    }
+
     // What a pass writes of a row: count bytes from byte `first` in one
     // string store, or the one byte `first` when count is 0, through the
     // map mask.

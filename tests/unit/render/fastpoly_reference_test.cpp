@@ -4,10 +4,14 @@
 // then the right ones, each list through the map mask only where it
 // changes. For outlines of every kind, on and far off the screen, the
 // filler must leave the same planes, the same map mask and the same number
-// of port accesses (each one a tick of the emulated clock).
+// of port accesses (each one a tick of the emulated clock), whether it
+// stores its rows in one pass or, when counting stores or when an event
+// falls due among its port writes, in three; an event that fires while it
+// fills sees the planes and the map mask as the reference leaves them then.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <sstream>
 #include <string>
@@ -128,11 +132,38 @@ void fill(const std::vector<int>& p)
 
 }  // namespace ref
 
+std::vector<uint8_t> all_planes()
+{
+    std::vector<uint8_t> planes;
+    planes.reserve(4 * 65536);
+    for (int p = 0; p < 4; ++p)
+        for (int o = 0; o < 65536; ++o) planes.push_back(vga().plane(p, static_cast<uint16_t>(o)));
+    return planes;
+}
+
+// What an event that falls due while the polygon is filled sees.
+struct MidFill {
+    bool fired = false;
+    uint64_t after = 0;  // port accesses from the start of the fill
+    uint64_t start = 0;
+    std::vector<uint8_t> planes;
+    uint8_t map_mask = 0;
+    static void fire(void* owner, uint64_t at)
+    {
+        auto* m = static_cast<MidFill*>(owner);
+        m->fired = true;
+        m->after = (at - m->start) / pc::Timeline::port_cost_ns;
+        m->planes = all_planes();
+        m->map_mask = pc::in8(0x3C5);
+    }
+};
+
 // All four planes of the whole window, and the map mask.
 struct Snapshot {
     std::vector<uint8_t> planes;
     uint8_t map_mask;
     uint64_t port_accesses;
+    MidFill mid;
 };
 
 class FastpolyReference : public Display {
@@ -148,7 +179,8 @@ protected:
     void TearDown() override { pc::Machine::get().set_pace(pace_); }
     pc::Timeline::Pace pace_ = pc::Timeline::Pace::real;
 
-    Snapshot draw(const std::vector<int>& points, bool reference, int page)
+    // With an event due `event_after` port accesses into the fill, if not 0.
+    Snapshot draw(const std::vector<int>& points, bool reference, int page, uint64_t event_after = 0)
     {
         clr_page(0, 0x11);
         clr_page(1, 0x22);
@@ -162,14 +194,17 @@ protected:
         // add its port accesses to the count.
         pc::cli();
         const uint64_t t0 = clock.now();
+        Snapshot s{};
+        s.mid.start = t0;
+        pc::Event due(&MidFill::fire, &s.mid);
+        if (event_after) clock.schedule(due, t0 + event_after * pc::Timeline::port_cost_ns);
         if (reference) ref::fill(points);
         else fastpoly(static_cast<int>(points.size()) / 2, points.data());
-        const uint64_t accesses = (clock.now() - t0) / pc::Timeline::port_cost_ns;
+        s.port_accesses = (clock.now() - t0) / pc::Timeline::port_cost_ns;
+        if (!s.mid.fired) clock.cancel(due);
         pc::sti();
-        Snapshot s{{}, pc::in8(0x3C5), accesses};
-        s.planes.reserve(4 * 65536);
-        for (int p = 0; p < 4; ++p)
-            for (int o = 0; o < 65536; ++o) s.planes.push_back(vga().plane(p, static_cast<uint16_t>(o)));
+        s.map_mask = pc::in8(0x3C5);
+        s.planes = all_planes();
         reset_hdwe();
         dpaddr = 0;
         return s;
@@ -180,10 +215,34 @@ protected:
         std::ostringstream name;
         for (size_t i = 0; i < points.size(); i += 2) name << " (" << points[i] << "," << points[i + 1] << ")";
         const Snapshot want = draw(points, true, page);
-        const Snapshot got = draw(points, false, page);
-        EXPECT_EQ(got.map_mask, want.map_mask) << name.str();
-        EXPECT_EQ(got.port_accesses, want.port_accesses) << name.str();
-        EXPECT_TRUE(got.planes == want.planes) << name.str();
+        // In one pass, and in three where counting sends stores the
+        // general way.
+        for (const bool counting : {false, true}) {
+            vga().count_stores(counting);
+            const Snapshot got = draw(points, false, page);
+            vga().count_stores(false);
+            const std::string how = counting ? " counting stores" : "";
+            EXPECT_EQ(got.map_mask, want.map_mask) << name.str() << how;
+            EXPECT_EQ(got.port_accesses, want.port_accesses) << name.str() << how;
+            EXPECT_TRUE(got.planes == want.planes) << name.str() << how;
+        }
+    }
+
+    // An event due after each of the given numbers of port accesses.
+    void expect_same_with_event(const std::vector<int>& points, std::initializer_list<uint64_t> afters)
+    {
+        for (const uint64_t after : afters) {
+            const Snapshot want = draw(points, true, 1, after);
+            const Snapshot got = draw(points, false, 1, after);
+            ASSERT_TRUE(want.mid.fired) << after;
+            EXPECT_TRUE(got.mid.fired) << after;
+            EXPECT_EQ(got.mid.after, want.mid.after) << after;
+            EXPECT_EQ(got.mid.map_mask, want.mid.map_mask) << after;
+            EXPECT_TRUE(got.mid.planes == want.mid.planes) << after;
+            EXPECT_EQ(got.map_mask, want.map_mask) << after;
+            EXPECT_EQ(got.port_accesses, want.port_accesses) << after;
+            EXPECT_TRUE(got.planes == want.planes) << after;
+        }
     }
 };
 
@@ -210,6 +269,14 @@ TEST_F(FastpolyReference, ShapesOnAndAroundTheScreen)
     expect_same(shapes[0], 0);
     expect_same(shapes[8], 2);
     expect_same(shapes[7], 3);  // a page that reaches the colour strip
+}
+
+TEST_F(FastpolyReference, EventsFallingDueWhileAPolygonIsFilled)
+{
+    // The whole bytes' mask first, then partial bytes on the left and the
+    // right: events due at the first write, in the middle and at the last.
+    expect_same_with_event({12, 10, 9, 13, 12, 16, 15, 13}, {1, 2, 4, 6});
+    expect_same_with_event({-30, 100, 160, 260, 350, 100, 160, -60}, {1, 3, 50, 150});
 }
 
 TEST_F(FastpolyReference, RandomOutlines)
