@@ -577,7 +577,11 @@ void render(OBJLIST* objlist, const VIEW* view)
     user_setup_blitter();
     const SORT_ENTRY* const list = vispolys;
     const int count = npols;
+    // The polygons lie in drawn[] in the order they were gathered, and are
+    // read in the order of depth: each is asked for a few polygons ahead.
+    constexpr int ahead = 4;
     for (int i = 0; i < count; ++i) {
+        if (i + ahead < count && list[i + ahead].drawn >= 0) __builtin_prefetch(&drawn[list[i + ahead].drawn]);
         const SORT_ENTRY& e = list[i];
         if (e.drawn >= 0) {
             const int* const p = &drawn[e.drawn];
