@@ -47,10 +47,12 @@ struct Side {
 void fastpoly(int count, const int* points)
 {
     if (count < 1 || count > max_poly_points) return;
-    // The top vertex: the last one with the smallest row.
-    int top = 0;
-    for (int i = 1; i < count; ++i)
+    // The top vertex: the last one with the smallest row; and the lowest row.
+    int top = 0, bottom = points[1];
+    for (int i = 1; i < count; ++i) {
         if (points[2 * i + 1] <= points[2 * top + 1]) top = i;
+        if (points[2 * i + 1] > bottom) bottom = points[2 * i + 1];
+    }
     Side<true> fwd(points, count, top);
     Side<false> bwd(points, count, top);
 
@@ -58,6 +60,7 @@ void fastpoly(int count, const int* points)
     if (!fwd.next(&l) || !bwd.next(&r)) return;
     int y = points[2 * top + 1];
     SpanRows rows;
+    rows.begin(y, bottom);
     for (;;) {
         const int end = l.yb < r.yb ? l.yb : r.yb;
         if (y < end) {

@@ -111,15 +111,27 @@ inline void span(int y, int xl, int xr, uint8_t pattern = 0x0F)
     }
 }
 
-// The spans of one solid polygon, kept as stretches of rows between two
-// edges until the polygon is walked, and then written by map mask in three
-// passes: the whole bytes of every row, then the partial bytes at the left
-// ends, then those at the right ends, so that the mask changes only where
-// the edges' column phase does. The rows of a polygon never share a byte, so
-// the planes come out as when each row is written in turn; the map mask is
-// left as the last piece written set it.
+// The spans of one solid polygon, written by map mask as if in three passes:
+// the whole bytes of every row, then the partial bytes at the left ends,
+// then those at the right ends, so that the mask changes only where the
+// edges' column phase does. The rows of a polygon never share a byte, so the
+// planes come out as when each row is written in turn; the map mask is left
+// as the last piece written set it. Where the VGA takes them so, the rows are
+// stored from the latches as they come, in one pass, and the map masks the
+// passes would write are written at the end; elsewhere the rows are kept as
+// stretches between two edges until the polygon is walked, and written in
+// the three passes.
 class SpanRows {
 public:
+    // Before the first rows, with the polygon's top row and the row below
+    // its lowest point: at most one map mask for the whole bytes, and one
+    // for each end of every row it can have on the screen.
+    void begin(int top, int bottom)
+    {
+        const int rows = (bottom < 200 ? bottom : 200) - (top > 0 ? top : 0);
+        direct_ = pc::vram_latch_rows(&out_, 1 + 2 * static_cast<uint32_t>(rows > 0 ? rows : 0));
+    }
+
     // Rows y..end - 1 between two edges, which advance row by row; the
     // stretches come top down, each starting where the one before ended.
     void add_rows(int y, int end, EDGE* l, EDGE* r)
@@ -139,14 +151,19 @@ public:
         }
         if (end > 200) end = 200;
         if (y >= end) return;
-        stretches_[n_++] = {lpos, lslope, rpos, rslope, static_cast<int16_t>(y), static_cast<int16_t>(end)};
+        const Stretch s{lpos, lslope, rpos, rslope, static_cast<int16_t>(y), static_cast<int16_t>(end)};
+        if (direct_) store(s);
+        else stretches_[n_++] = s;
     }
 
     void write()
     {
+        if (direct_) {
+            finish();
+            return;
+        }
         const int n = n_;
         n_ = 0;
-        if (write_one_pass(n)) return;
         int mask = -1;
         // The whole bytes: from the first byte the row starts at its first
         // pixel to the last one it ends at its last pixel (none for a row
@@ -178,63 +195,51 @@ private:
         uint32_t lpos, lslope, rpos, rslope;  // the edges at the first row
         int16_t y, end;                       // rows on the screen
     };
-    // The three passes' bytes stored in one pass over the rows, and then the
-    // map masks the passes would have written, in their order, counted as
-    // the clock counts them; false, with nothing done, when the VGA cannot
-    // take them so (the three passes then store them).
-    bool write_one_pass(int n) const
+    // One stretch's rows stored from the latches, and the map masks each
+    // pass would write for them, only where they change: the left ends'
+    // never 0x0F, nor the right ends'.
+    void store(const Stretch& s)
     {
-        // At most one map mask for the whole bytes, one for each row's left
-        // end and one for its right end.
-        uint32_t bound = 1;
-        for (int i = 0; i < n; ++i)
-            bound += 2 * static_cast<uint32_t>((stretches_[i].lslope | stretches_[i].rslope) == 0 ? 1 : stretches_[i].end - stretches_[i].y);
-        pc::LatchRows out;
-        if (!pc::vram_latch_rows(&out, bound)) return false;
-        // The masks of each pass as it would write them: only where they
-        // change; the left ends' never 0x0F, nor the right ends'.
-        bool whole = false, stored = false;
-        int left_last = -1, right_first = -1, right_last = -1;
-        uint32_t left_writes = 0, right_changes = 0;
-        auto row = [&](uint16_t offset, int xl, int xr, int rows) {
+        auto row = [this](uint16_t offset, int xl, int xr, int rows) {
             if (xr < xl) return;
-            stored = true;
-            whole |= ((xr + 1) >> 2) > ((xl + 3) >> 2);
+            stored_ = true;
+            whole_ |= ((xr + 1) >> 2) > ((xl + 3) >> 2);
             const bool one_byte = (xl ^ xr) < 4;
             const int m = left_mask[xl] & (one_byte ? right_mask[xr] : 0x0F);
-            if (m != 0x0F && m != left_last) {
-                ++left_writes;
-                left_last = m;
+            if (m != 0x0F && m != left_last_) {
+                ++left_writes_;
+                left_last_ = m;
             }
             if (!one_byte && (xr & 3) != 3) {
                 const int r = right_mask[xr];
-                if (right_last < 0) right_first = r;
-                else if (r != right_last) ++right_changes;
-                right_last = r;
+                if (right_last_ < 0) right_first_ = r;
+                else if (r != right_last_) ++right_changes_;
+                right_last_ = r;
             }
-            out.rows(offset, xl, xr, rows, row_bytes);
+            out_.rows(offset, xl, xr, rows, row_bytes);
         };
-        for (int i = 0; i < n; ++i) {
-            const Stretch& s = stretches_[i];
-            uint16_t offset = static_cast<uint16_t>(row_bytes * s.y + dpaddr);
-            if ((s.lslope | s.rslope) == 0) {
-                const int xl = column(s.lpos), xr = column(s.rpos);
-                row(offset, xl < 0 ? 0 : xl, xr > 319 ? 319 : xr, s.end - s.y);
-                continue;
-            }
-            uint32_t lpos = s.lpos, rpos = s.rpos;
-            for (int y = s.y; y < s.end; ++y, lpos += s.lslope, rpos += s.rslope, offset = static_cast<uint16_t>(offset + row_bytes)) {
-                const int xl = column(lpos), xr = column(rpos);
-                row(offset, xl < 0 ? 0 : xl, xr > 319 ? 319 : xr, 1);
-            }
+        uint16_t offset = static_cast<uint16_t>(row_bytes * s.y + dpaddr);
+        if ((s.lslope | s.rslope) == 0) {
+            const int xl = column(s.lpos), xr = column(s.rpos);
+            row(offset, xl < 0 ? 0 : xl, xr > 319 ? 319 : xr, s.end - s.y);
+            return;
         }
-        // The right ends' first mask is written unless the left ends (or the
-        // whole bytes) left the mask at it.
-        const int before_right = left_writes ? left_last : whole ? 0x0F : -1;
-        const uint32_t right_writes = right_last < 0 ? 0 : right_changes + (right_first != before_right);
-        const int last = right_last >= 0 ? right_last : left_writes ? left_last : 0x0F;
-        pc::vram_latch_rows_done((whole ? 1 : 0) + left_writes + right_writes, static_cast<uint8_t>(last), stored);
-        return true;
+        uint32_t lpos = s.lpos, rpos = s.rpos;
+        for (int y = s.y; y < s.end; ++y, lpos += s.lslope, rpos += s.rslope, offset = static_cast<uint16_t>(offset + row_bytes)) {
+            const int xl = column(lpos), xr = column(rpos);
+            row(offset, xl < 0 ? 0 : xl, xr > 319 ? 319 : xr, 1);
+        }
+    }
+
+    // The map masks of the passes, counted as the clock counts them: the
+    // right ends' first one is written unless the left ends (or the whole
+    // bytes) left the mask at it.
+    void finish() const
+    {
+        const int before_right = left_writes_ ? left_last_ : whole_ ? 0x0F : -1;
+        const uint32_t right_writes = right_last_ < 0 ? 0 : right_changes_ + (right_first_ != before_right);
+        const int last = right_last_ >= 0 ? right_last_ : left_writes_ ? left_last_ : 0x0F;
+        pc::vram_latch_rows_done((whole_ ? 1 : 0) + left_writes_ + right_writes, static_cast<uint8_t>(last), stored_);
     }
 
     // What a pass writes of a row: count bytes from byte `first` in one
@@ -284,6 +289,11 @@ private:
     // A side walks at most every edge of the outline once.
     std::array<Stretch, 2 * max_poly_points> stretches_;
     int n_ = 0;
+    // The one pass: where it stores, and what the passes' masks would be.
+    pc::LatchRows out_;
+    bool direct_ = false, whole_ = false, stored_ = false;
+    int left_last_ = -1, right_first_ = -1, right_last_ = -1;
+    uint32_t left_writes_ = 0, right_changes_ = 0;
 };
 
 // Moves a chain to its next edge going down, from vertex i of its list on;
