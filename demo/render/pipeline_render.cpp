@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "demo/render/color256.h"
 #include "demo/render/depth_sort.h"
@@ -540,6 +541,7 @@ void render(OBJLIST* objlist, const VIEW* view)
     start_frame(view);
 
     // Objects: whole-object entries, or their polygons, into visobjs.
+    bool whole_objects = false;
     for (OBJECT* o = objlist->head; o && space_left; o = o->next) {
         if (object_test(o) != 0) continue;
         sort_word = o->sorting;
@@ -547,17 +549,20 @@ void render(OBJLIST* objlist, const VIEW* view)
             const int32_t d = dot3(fr.r2, wrap_sub(o->depx, fr.ex), wrap_sub(o->depy, fr.ey),
                                    wrap_sub(o->depz, fr.ez), 27);
             add_entry(o, d);
+            whole_objects = true;
         } else {
             gather_object(o);
         }
     }
     sort_far_to_near(visobjs, npols);
 
-    // Far to near into vispolys, each whole object's polygons sorted among themselves.
+    // Far to near into vispolys, each whole object's polygons sorted among themselves;
+    // a list of polygons alone is vispolys as it is.
     const int n = npols;
-    npols = 0;
+    if (!whole_objects && n > 0) std::swap(visobjs, vispolys);
+    npols = whole_objects ? 0 : n;
     polist = vispolys;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && whole_objects; ++i) {
         if (in_arena(visobjs[i].ptr)) {
             if (npols >= MAX_SORT_ENTRIES) {
                 space_left = false;
