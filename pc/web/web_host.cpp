@@ -20,6 +20,7 @@
 #include "pc/host/glove_sim.h"
 #include "pc/host/kept_picture.h"
 #include "pc/host/notes.h"
+#include "pc/host/pointer_motion.h"
 #include "pc/host/presenter.h"
 #include "pc/host/requests.h"
 #include "pc/host/script_driver.h"
@@ -322,13 +323,13 @@ private:
             const int x = e[1], y = e[2], w = std::max(1, e[3]), h = std::max(1, e[4]);
             // With the glove on the mouse the PC's pointer still stands where
             // the host's pointer is, but counts no motion.
+            // The first place the page reports counts no motion.
+            const PointerMotion::Step step = pointer_motion_.moved_to(x, y);
             if (mouse_glove_ && mouse_glove_->glove_mode)
                 mouse_glove_->glove_->mapping.move(static_cast<double>(x) / std::max(1, w - 1),
                                                    static_cast<double>(y) / std::max(1, h - 1));
             else
-                mouse.add_motion(x - last_x_, y - last_y_);
-            last_x_ = x;
-            last_y_ = y;
+                mouse.add_motion(step.dx, step.dy);
             mouse.set_position(x, y);
             break;
         }
@@ -409,7 +410,7 @@ private:
     bool input_came_ = false;
     bool paused_ = false;
     bool down_ = false;
-    int last_x_ = 0, last_y_ = 0;
+    PointerMotion pointer_motion_;
     uint64_t last_yield_ = 0;
     uint64_t last_input_ = 0;
     // A quiet page wakes ten times a second; the clock makes the time up at
