@@ -18,4 +18,12 @@ struct Picture {
     uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
+// A DAC entry's six bits widened to eight, as every host shows them: 63
+// becomes 255, 0 stays 0.
+inline uint8_t dac_eight(uint8_t six)
+{
+    six &= 63;
+    return static_cast<uint8_t>((six << 2) | (six >> 4));
+}
+
 }  // namespace pc

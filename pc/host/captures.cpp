@@ -73,10 +73,7 @@ void to_rgb(const Picture& page, RgbPicture* out)
     out->pointer_width = page.width;
     out->rgb.resize(static_cast<size_t>(page.width) * page.height * 3);
     uint8_t colours[768];
-    for (int i = 0; i < 768; ++i) {
-        const uint8_t v = page.palette[i] & 63;
-        colours[i] = static_cast<uint8_t>((v << 2) | (v >> 4));
-    }
+    for (int i = 0; i < 768; ++i) colours[i] = dac_eight(page.palette[i]);
     uint8_t* o = out->rgb.data();
     for (uint8_t index : page.pixels) {
         const uint8_t* c = &colours[index * 3];

@@ -113,12 +113,6 @@ private:
     int block_len_ = 0;
 };
 
-uint8_t eight(uint8_t six)
-{
-    six &= 63;
-    return static_cast<uint8_t>((six << 2) | (six >> 4));
-}
-
 // Levels of the fixed palette per channel.
 constexpr int fixed_red = 6, fixed_green = 7, fixed_blue = 6;
 
@@ -132,7 +126,7 @@ void gif_frame_of(const Picture& page, GifFrame* out)
     out->height = page.height;
     out->pixels = page.pixels;
     out->exact_colours = 0;
-    for (int i = 0; i < 768; ++i) out->colours[i] = eight(page.palette[i]);
+    for (int i = 0; i < 768; ++i) out->colours[i] = dac_eight(page.palette[i]);
 }
 
 const std::array<uint8_t, 768>& gif_fixed_palette()

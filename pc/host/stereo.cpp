@@ -28,7 +28,6 @@ constexpr float dubois_right[3][3] = {
     {-0.026f, -0.093f, 1.234f},
 };
 
-uint8_t eight(uint8_t six) { return static_cast<uint8_t>((six << 2) | (six >> 4)); }
 
 // Columns [x0, x0 + w) of a picture, read right to left when mirrored.
 void take_columns(const Picture& from, int x0, int w, bool mirrored, Picture* to)
@@ -117,9 +116,9 @@ void StereoComposer::compose(bool mirrored)
                 uint8_t* dst = &out_.rgb[(static_cast<size_t>(y) * out_.width + side * w) * 3];
                 for (int x = 0; x < w; ++x, dst += 3) {
                     const uint8_t* c = &p.palette[src[x] * 3];
-                    dst[0] = eight(c[0]);
-                    dst[1] = eight(c[1]);
-                    dst[2] = eight(c[2]);
+                    dst[0] = dac_eight(c[0]);
+                    dst[1] = dac_eight(c[1]);
+                    dst[2] = dac_eight(c[2]);
                 }
             }
         }
@@ -131,8 +130,8 @@ void StereoComposer::compose(bool mirrored)
         for (int k = 0; k < 3; ++k) {
             float a = 0, b = 0;
             for (int j = 0; j < 3; ++j) {
-                a += dubois_left[k][j] * eight(l.palette[i * 3 + j]);
-                b += dubois_right[k][j] * eight(r.palette[i * 3 + j]);
+                a += dubois_left[k][j] * dac_eight(l.palette[i * 3 + j]);
+                b += dubois_right[k][j] * dac_eight(r.palette[i * 3 + j]);
             }
             lc[i][k] = static_cast<int32_t>(std::lround(a * 256));
             rc[i][k] = static_cast<int32_t>(std::lround(b * 256));

@@ -17,6 +17,8 @@
 #include <SDL.h>
 #endif
 
+#include "pc/linux/wait_set.h"
+
 namespace pc {
 
 namespace {
@@ -158,11 +160,7 @@ bool display_answers(int limit_ms, std::string* why, bool* software_gl)
     // What the probe reported so far: its start, then the display's answer
     // or failure (and the reason), then what its OpenGL is.
     std::string said;
-    auto now_ms = [] {
-        struct timespec t {};
-        clock_gettime(CLOCK_MONOTONIC, &t);
-        return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
-    };
+    auto now_ms = [] { return static_cast<int64_t>(monotonic_ns() / 1'000'000); };
     int64_t step_since = now_ms();  // when the probe got to its present step
     bool answered = true;
     for (;;) {

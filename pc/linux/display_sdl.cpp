@@ -21,9 +21,9 @@ namespace {
 // The DAC's 256 colours as the window's words, 0x00RRGGBB.
 void dac_words(const std::array<uint8_t, 768>& palette, uint32_t* colours)
 {
-    auto eight = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
     for (int i = 0; i < 256; ++i)
-        colours[i] = (eight(palette[i * 3]) << 16) | (eight(palette[i * 3 + 1]) << 8) | eight(palette[i * 3 + 2]);
+        colours[i] = (uint32_t{dac_eight(palette[i * 3])} << 16) | (uint32_t{dac_eight(palette[i * 3 + 1])} << 8) |
+                     dac_eight(palette[i * 3 + 2]);
 }
 
 }  // namespace

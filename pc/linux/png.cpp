@@ -104,8 +104,7 @@ bool write_png(const Picture& pic, const std::string& path, std::string* error)
 {
     png_color palette[256];
     for (int i = 0; i < 256; ++i) {
-        auto eight = [](uint8_t v) { return static_cast<png_byte>((v << 2) | (v >> 4)); };
-        palette[i] = {eight(pic.palette[i * 3]), eight(pic.palette[i * 3 + 1]), eight(pic.palette[i * 3 + 2])};
+        palette[i] = {dac_eight(pic.palette[i * 3]), dac_eight(pic.palette[i * 3 + 1]), dac_eight(pic.palette[i * 3 + 2])};
     }
     return write_png_file(path, pic.width, pic.height, PNG_COLOR_TYPE_PALETTE, palette,
                           [&](int y) { return &pic.pixels[static_cast<size_t>(y) * pic.width]; }, error);

@@ -106,7 +106,7 @@ bool write_png_file(const std::string& path, int width, int height, uint8_t kind
 bool write_png(const Picture& pic, const std::string& path, std::string* error)
 {
     std::vector<uint8_t> palette(768);
-    for (size_t i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>((pic.palette[i] << 2) | (pic.palette[i] >> 4));
+    for (size_t i = 0; i < 768; ++i) palette[i] = dac_eight(pic.palette[i]);
     return write_png_file(path, pic.width, pic.height, 3, pic.pixels.data(), static_cast<size_t>(pic.width), palette,
                           error);
 }

@@ -15,9 +15,9 @@ namespace pc {
 // The palette as the canvas's pixels, four bytes each in memory order.
 inline void palette_rgba(const std::array<uint8_t, 768>& palette, std::array<uint32_t, 256>* out)
 {
-    auto eight = [](uint8_t six) { return static_cast<uint8_t>((six << 2) | (six >> 4)); };
     for (size_t i = 0; i < 256; ++i) {
-        const uint8_t c[4] = {eight(palette[i * 3]), eight(palette[i * 3 + 1]), eight(palette[i * 3 + 2]), 255};
+        const uint8_t c[4] = {dac_eight(palette[i * 3]), dac_eight(palette[i * 3 + 1]), dac_eight(palette[i * 3 + 2]),
+                              255};
         std::memcpy(&(*out)[i], c, 4);
     }
 }

@@ -54,6 +54,9 @@ namespace {
 // over): onto the text screen, which the canvas shows in text mode.
 TextScreen* console_screen = nullptr;
 
+// The page's monotonic clock, in ns.
+uint64_t now_ns() { return static_cast<uint64_t>(emscripten_get_now() * 1e6); }
+
 // The canvas: pictures handed to the page, which draws them at its next
 // animation frame. The page reads the picture where it is made, and takes
 // only the part that changed: the browser then composes only that again.
@@ -95,7 +98,7 @@ private:
             bottom = y + 1;
         }
         if (bottom <= top) return;
-        presented_at = static_cast<uint64_t>(emscripten_get_now() * 1e6);
+        presented_at = now_ns();
         deskvr_web_present(rgba_.data(), w, h, left, top, right, bottom, aspect_w, aspect_h, pointer_w);
     }
 
@@ -192,7 +195,7 @@ public:
         script_.run(ScriptRunner::Event::time);
     }
 
-    uint64_t host_ns() override { return static_cast<uint64_t>(emscripten_get_now() * 1e6); }
+    uint64_t host_ns() override { return now_ns(); }
 
     void poll() override { take_input(); }
 
@@ -321,9 +324,9 @@ private:
         case WebEvent::pointer: {
             // Picture pixels of the mode, and the picture's size in them.
             const int x = e[1], y = e[2], w = std::max(1, e[3]), h = std::max(1, e[4]);
-            // With the glove on the mouse the PC's pointer still stands where
-            // the host's pointer is, but counts no motion.
-            // The first place the page reports counts no motion.
+            // The first place the page reports counts no motion; with the
+            // glove on the mouse the PC's pointer still stands where the
+            // host's pointer is, but counts none either.
             const PointerMotion::Step step = pointer_motion_.moved_to(x, y);
             if (mouse_glove_ && mouse_glove_->glove_mode)
                 mouse_glove_->glove_->mapping.move(static_cast<double>(x) / std::max(1, w - 1),
