@@ -42,6 +42,22 @@ struct Side {
     }
 };
 
+// The rows between the two sides, top down from row y, each stretch
+// between two edges handed to rows.add.
+template <class Rows>
+[[gnu::always_inline]] inline void walk(Side<true>& fwd, Side<false>& bwd, EDGE l, EDGE r, int y, Rows& rows)
+{
+    for (;;) {
+        const int end = l.yb < r.yb ? l.yb : r.yb;
+        if (y < end) {
+            Stretch s;
+            if (screen_stretch(y, end, &l, &r, &s)) rows.add(s);
+            y = end;
+        }
+        if ((l.yb == y && !fwd.next(&l)) || (r.yb == y && !bwd.next(&r))) break;
+    }
+}
+
 }  // namespace
 
 void fastpoly(int count, const int* points)
@@ -58,16 +74,18 @@ void fastpoly(int count, const int* points)
 
     EDGE l{}, r{};
     if (!fwd.next(&l) || !bwd.next(&r)) return;
-    int y = points[2 * top + 1];
-    SpanRows rows;
-    rows.begin(y, bottom);
-    for (;;) {
-        const int end = l.yb < r.yb ? l.yb : r.yb;
-        if (y < end) {
-            rows.add_rows(y, end, &l, &r);
-            y = end;
-        }
-        if ((l.yb == y && !fwd.next(&l)) || (r.yb == y && !bwd.next(&r))) break;
+    const int y = points[2 * top + 1];
+    // At most one map mask for the whole bytes, and one for each end of
+    // every row the polygon can have on the screen.
+    const int rows = (bottom < 200 ? bottom : 200) - (y > 0 ? y : 0);
+    pc::LatchRows out;
+    if (pc::vram_latch_rows(&out, 1 + 2 * static_cast<uint32_t>(rows > 0 ? rows : 0))) {
+        LatchSpans spans(out);
+        walk(fwd, bwd, l, r, y, spans);
+        spans.finish();
+    } else {
+        SpanRows spans;
+        walk(fwd, bwd, l, r, y, spans);
+        spans.write();
     }
-    rows.write();
 }

@@ -111,57 +111,122 @@ inline void span(int y, int xl, int xr, uint8_t pattern = 0x0F)
     }
 }
 
-// The spans of one solid polygon, written by map mask as if in three passes:
-// the whole bytes of every row, then the partial bytes at the left ends,
-// then those at the right ends, so that the mask changes only where the
-// edges' column phase does. The rows of a polygon never share a byte, so the
-// planes come out as when each row is written in turn; the map mask is left
-// as the last piece written set it. Where the VGA takes them so, the rows are
-// stored from the latches as they come, in one pass, and the map masks the
-// passes would write are written at the end; elsewhere the rows are kept as
-// stretches between two edges until the polygon is walked, and written in
-// the three passes.
-class SpanRows {
+// The rows of one solid polygon between two edges, y..end - 1 on the screen:
+// the edges at the first of them.
+struct Stretch {
+    uint32_t lpos, lslope, rpos, rslope;
+    int16_t y, end;
+};
+
+// Rows y..end - 1 between two edges, which advance row by row to `end`
+// whether or not the rows are on the screen (positions wrap as they would
+// row by row); false when none of the rows is on the screen, else *s holds
+// those that are.
+inline bool screen_stretch(int y, int end, EDGE* l, EDGE* r, Stretch* s)
+{
+    const uint32_t lslope = l->slope, rslope = r->slope;
+    uint32_t lpos = l->pos, rpos = r->pos;
+    const uint32_t all = static_cast<uint32_t>(end) - static_cast<uint32_t>(y);
+    l->pos = lpos + lslope * all;
+    r->pos = rpos + rslope * all;
+    if (y < 0) {
+        const uint32_t skip = 0u - static_cast<uint32_t>(y);
+        lpos += lslope * skip;
+        rpos += rslope * skip;
+        y = 0;
+    }
+    if (end > 200) end = 200;
+    if (y >= end) return false;
+    *s = {lpos, lslope, rpos, rslope, static_cast<int16_t>(y), static_cast<int16_t>(end)};
+    return true;
+}
+
+// Each row of a stretch as f(offset, xl, xr, rows): its first byte's offset
+// on the draw page and its columns clipped to the screen as span() clips
+// them (xr < xl when the row is empty). Between two upright edges every row
+// has the same columns: one call for all of them.
+template <class Row>
+inline void stretch_rows(const Stretch& s, Row f)
+{
+    uint16_t offset = static_cast<uint16_t>(row_bytes * s.y + dpaddr);
+    if ((s.lslope | s.rslope) == 0) {
+        const int xl = column(s.lpos), xr = column(s.rpos);
+        f(offset, xl < 0 ? 0 : xl, xr > 319 ? 319 : xr, s.end - s.y);
+        return;
+    }
+    uint32_t lpos = s.lpos, rpos = s.rpos;
+    for (int y = s.y; y < s.end; ++y, lpos += s.lslope, rpos += s.rslope, offset = static_cast<uint16_t>(offset + row_bytes)) {
+        const int xl = column(lpos), xr = column(rpos);
+        f(offset, xl < 0 ? 0 : xl, xr > 319 ? 319 : xr, 1);
+    }
+}
+
+// The spans of one solid polygon are written by map mask as if in three
+// passes: the whole bytes of every row, then the partial bytes at the left
+// ends, then those at the right ends, so that the mask changes only where
+// the edges' column phase does. The rows of a polygon never share a byte, so
+// the planes come out as when each row is written in turn; the map mask is
+// left as the last piece written set it. Two ways to get there follow.
+
+// Where the VGA takes them so (pc::vram_latch_rows), the rows are stored
+// from the latches as they come, in one pass, and the map masks the passes
+// would write are written at the end. Kept in a local of the filler, so
+// that its counts stay in registers while video memory is stored.
+class LatchSpans {
 public:
-    // Before the first rows, with the polygon's top row and the row below
-    // its lowest point: at most one map mask for the whole bytes, and one
-    // for each end of every row it can have on the screen.
-    void begin(int top, int bottom)
+    explicit LatchSpans(const pc::LatchRows& out) : out_(out) {}
+
+    // One stretch's rows stored from the latches, and the map masks each
+    // pass would write for them, only where they change: the left ends'
+    // never 0x0F, nor the right ends'.
+    void add(const Stretch& s)
     {
-        const int rows = (bottom < 200 ? bottom : 200) - (top > 0 ? top : 0);
-        direct_ = pc::vram_latch_rows(&out_, 1 + 2 * static_cast<uint32_t>(rows > 0 ? rows : 0));
+        stretch_rows(s, [this](uint16_t offset, int xl, int xr, int rows) {
+            if (xr < xl) return;
+            stored_ = true;
+            whole_ |= ((xr + 1) >> 2) > ((xl + 3) >> 2);
+            const bool one_byte = (xl ^ xr) < 4;
+            const int m = left_mask[xl] & (one_byte ? right_mask[xr] : 0x0F);
+            if (m != 0x0F && m != left_last_) {
+                ++left_writes_;
+                left_last_ = m;
+            }
+            if (!one_byte && (xr & 3) != 3) {
+                const int r = right_mask[xr];
+                if (right_last_ < 0) right_first_ = r;
+                else if (r != right_last_) ++right_changes_;
+                right_last_ = r;
+            }
+            out_.rows(offset, xl, xr, rows, row_bytes);
+        });
     }
 
-    // Rows y..end - 1 between two edges, which advance row by row; the
-    // stretches come top down, each starting where the one before ended.
-    void add_rows(int y, int end, EDGE* l, EDGE* r)
+    // The map masks of the passes, counted as the clock counts them: the
+    // right ends' first one is written unless the left ends (or the whole
+    // bytes) left the mask at it.
+    void finish() const
     {
-        const uint32_t lslope = l->slope, rslope = r->slope;
-        uint32_t lpos = l->pos, rpos = r->pos;
-        // The edges leave the rows at their ends whether or not the rows are
-        // on the screen; positions wrap as they would row by row.
-        const uint32_t all = static_cast<uint32_t>(end) - static_cast<uint32_t>(y);
-        l->pos = lpos + lslope * all;
-        r->pos = rpos + rslope * all;
-        if (y < 0) {
-            const uint32_t skip = 0u - static_cast<uint32_t>(y);
-            lpos += lslope * skip;
-            rpos += rslope * skip;
-            y = 0;
-        }
-        if (end > 200) end = 200;
-        if (y >= end) return;
-        const Stretch s{lpos, lslope, rpos, rslope, static_cast<int16_t>(y), static_cast<int16_t>(end)};
-        if (direct_) store(s);
-        else stretches_[n_++] = s;
+        const int before_right = left_writes_ ? left_last_ : whole_ ? 0x0F : -1;
+        const uint32_t right_writes = right_last_ < 0 ? 0 : right_changes_ + (right_first_ != before_right);
+        const int last = right_last_ >= 0 ? right_last_ : left_writes_ ? left_last_ : 0x0F;
+        pc::vram_latch_rows_done((whole_ ? 1 : 0) + left_writes_ + right_writes, static_cast<uint8_t>(last), stored_);
     }
+
+private:
+    pc::LatchRows out_;
+    bool whole_ = false, stored_ = false;
+    int left_last_ = -1, right_first_ = -1, right_last_ = -1;
+    uint32_t left_writes_ = 0, right_changes_ = 0;
+};
+
+// Elsewhere the rows are kept as stretches until the polygon is walked, and
+// written in the three passes through the ports.
+class SpanRows {
+public:
+    void add(const Stretch& s) { stretches_[n_++] = s; }
 
     void write()
     {
-        if (direct_) {
-            finish();
-            return;
-        }
         const int n = n_;
         n_ = 0;
         int mask = -1;
@@ -191,57 +256,6 @@ public:
     }
 
 private:
-    struct Stretch {
-        uint32_t lpos, lslope, rpos, rslope;  // the edges at the first row
-        int16_t y, end;                       // rows on the screen
-    };
-    // One stretch's rows stored from the latches, and the map masks each
-    // pass would write for them, only where they change: the left ends'
-    // never 0x0F, nor the right ends'.
-    void store(const Stretch& s)
-    {
-        auto row = [this](uint16_t offset, int xl, int xr, int rows) {
-            if (xr < xl) return;
-            stored_ = true;
-            whole_ |= ((xr + 1) >> 2) > ((xl + 3) >> 2);
-            const bool one_byte = (xl ^ xr) < 4;
-            const int m = left_mask[xl] & (one_byte ? right_mask[xr] : 0x0F);
-            if (m != 0x0F && m != left_last_) {
-                ++left_writes_;
-                left_last_ = m;
-            }
-            if (!one_byte && (xr & 3) != 3) {
-                const int r = right_mask[xr];
-                if (right_last_ < 0) right_first_ = r;
-                else if (r != right_last_) ++right_changes_;
-                right_last_ = r;
-            }
-            out_.rows(offset, xl, xr, rows, row_bytes);
-        };
-        uint16_t offset = static_cast<uint16_t>(row_bytes * s.y + dpaddr);
-        if ((s.lslope | s.rslope) == 0) {
-            const int xl = column(s.lpos), xr = column(s.rpos);
-            row(offset, xl < 0 ? 0 : xl, xr > 319 ? 319 : xr, s.end - s.y);
-            return;
-        }
-        uint32_t lpos = s.lpos, rpos = s.rpos;
-        for (int y = s.y; y < s.end; ++y, lpos += s.lslope, rpos += s.rslope, offset = static_cast<uint16_t>(offset + row_bytes)) {
-            const int xl = column(lpos), xr = column(rpos);
-            row(offset, xl < 0 ? 0 : xl, xr > 319 ? 319 : xr, 1);
-        }
-    }
-
-    // The map masks of the passes, counted as the clock counts them: the
-    // right ends' first one is written unless the left ends (or the whole
-    // bytes) left the mask at it.
-    void finish() const
-    {
-        const int before_right = left_writes_ ? left_last_ : whole_ ? 0x0F : -1;
-        const uint32_t right_writes = right_last_ < 0 ? 0 : right_changes_ + (right_first_ != before_right);
-        const int last = right_last_ >= 0 ? right_last_ : left_writes_ ? left_last_ : 0x0F;
-        pc::vram_latch_rows_done((whole_ ? 1 : 0) + left_writes_ + right_writes, static_cast<uint8_t>(last), stored_);
-    }
-
     // What a pass writes of a row: count bytes from byte `first` in one
     // string store, or the one byte `first` when count is 0, through the
     // map mask.
@@ -249,10 +263,9 @@ private:
         int first, count, mask;
     };
 
-    // One pass over the rows of every stretch: each row's columns clipped to
-    // the screen as span() clips them (xr < xl when the row is empty), and
-    // the piece `of` finds in them, if any, written. Between two upright
-    // edges every row has the same columns, and so the same piece.
+    // One pass over the rows of every stretch: the piece `of` finds in each
+    // row, if any, written; the rows of an upright stretch all have the
+    // same piece.
     template <class Of>
     void pass(int n, int* mask, Of of) const
     {
@@ -265,35 +278,21 @@ private:
             else pc::vram_write(static_cast<uint16_t>(offset + p.first), 0);
         };
         for (int i = 0; i < n; ++i) {
-            const Stretch& s = stretches_[i];
-            uint16_t offset = static_cast<uint16_t>(row_bytes * s.y + dpaddr);
-            Piece p;
-            if ((s.lslope | s.rslope) == 0) {
-                const int xl = column(s.lpos), xr = column(s.rpos);
-                if (!of(xl < 0 ? 0 : xl, xr > 319 ? 319 : xr, &p)) continue;
+            stretch_rows(stretches_[i], [&](uint16_t offset, int xl, int xr, int rows) {
+                Piece p;
+                if (!of(xl, xr, &p)) return;
                 put(offset, p);
-                const uint16_t at = static_cast<uint16_t>(offset + row_bytes + p.first);
-                const int rows = s.end - s.y - 1;
                 // A byte store is a string store of one.
-                if (rows > 0) pc::vram_fill_rows(at, 0, static_cast<uint32_t>(p.count ? p.count : 1), static_cast<uint32_t>(rows), row_bytes);
-                continue;
-            }
-            uint32_t lpos = s.lpos, rpos = s.rpos;
-            for (int y = s.y; y < s.end; ++y, lpos += s.lslope, rpos += s.rslope, offset = static_cast<uint16_t>(offset + row_bytes)) {
-                const int xl = column(lpos), xr = column(rpos);
-                if (of(xl < 0 ? 0 : xl, xr > 319 ? 319 : xr, &p)) put(offset, p);
-            }
+                if (rows > 1)
+                    pc::vram_fill_rows(static_cast<uint16_t>(offset + row_bytes + p.first), 0,
+                                       static_cast<uint32_t>(p.count ? p.count : 1), static_cast<uint32_t>(rows - 1), row_bytes);
+            });
         }
     }
 
     // A side walks at most every edge of the outline once.
     std::array<Stretch, 2 * max_poly_points> stretches_;
     int n_ = 0;
-    // The one pass: where it stores, and what the passes' masks would be.
-    pc::LatchRows out_;
-    bool direct_ = false, whole_ = false, stored_ = false;
-    int left_last_ = -1, right_first_ = -1, right_last_ = -1;
-    uint32_t left_writes_ = 0, right_changes_ = 0;
 };
 
 // Moves a chain to its next edge going down, from vertex i of its list on;
