@@ -137,18 +137,24 @@ int object_test(const OBJECT* o)
 
 // ---- Vertices -------------------------------------------------------------------
 
-// The vertex's TVERTEX of this frame, transformed on first use.
-[[gnu::always_inline]] inline TVERTEX* vertex_tv(VERTEX* v)
+// The vertex in view space, not yet projected.
+[[gnu::always_inline]] inline void transform(const VERTEX* v, TVERTEX* t)
 {
-    if (v->tv) return v->tv;
-    TVERTEX* t = new_tvertex();
-    if (!t) return nullptr;
     const int32_t dx = wrap_sub(v->x, fr.ex), dy = wrap_sub(v->y, fr.ey), dz = wrap_sub(v->z, fr.ez);
     t->px = dot3(fr.xr, dx, dy, dz, 27);
     t->py = dot3(fr.yr, dx, dy, dz, 27);
     t->pz = v->vz;
     t->projected = 0;
     t->outcode = 0;
+}
+
+// The vertex's TVERTEX of this frame, transformed on first use.
+[[gnu::always_inline]] inline TVERTEX* vertex_tv(VERTEX* v)
+{
+    if (v->tv) return v->tv;
+    TVERTEX* t = new_tvertex();
+    if (!t) return nullptr;
+    transform(v, t);
     v->tv = t;
     return t;
 }
@@ -326,8 +332,12 @@ void add_entry(void* ptr, int32_t depth, int32_t at = -1)
     return color;
 }
 
-void gather_polygon(POLYGON* p)
+// Ready: every vertex of the object has its TVERTEX already, transformed;
+// else each takes one on first use.
+template <bool Ready>
+[[gnu::always_inline]] inline void gather_polygon(POLYGON* p)
 {
+    auto tv = [](VERTEX* v) { return Ready ? v->tv : vertex_tv(v); };
     const int n = p->npoints;
     if (n < 1) return;
     VERTEX** pts = p->points;
@@ -374,7 +384,7 @@ void gather_polygon(POLYGON* p)
         // Nothing nearer than hither (the usual case): the vertices as they are.
         const int m = n < MAX_CLIP_VERTS ? n : MAX_CLIP_VERTS;
         for (int k = 0; k < m; ++k) {
-            TVERTEX* t = vertex_tv(pts[k]);
+            TVERTEX* t = tv(pts[k]);
             if (!t) return;
             project(t);
             buf[k] = t;
@@ -383,20 +393,20 @@ void gather_polygon(POLYGON* p)
             if (t->pz > deepest) deepest = t->pz;
         }
         if (n > MAX_CLIP_VERTS) {  // the outline does not fit: dropped, and the frame ends here
-            vertex_tv(pts[MAX_CLIP_VERTS]);
+            tv(pts[MAX_CLIP_VERTS]);
             space_left = false;
             return;
         }
         nc = n;
     } else {
-        TVERTEX* t0 = vertex_tv(pts[0]);
+        TVERTEX* t0 = tv(pts[0]);
         if (!t0) return;
         const bool near0 = pts[0]->z_outcode & 1;
         if (!near0 && !collect(t0)) return;
         TVERTEX* prev = t0;
         bool prev_near = near0;
         for (int k = 1; k < n; ++k) {
-            TVERTEX* t = vertex_tv(pts[k]);
+            TVERTEX* t = tv(pts[k]);
             if (!t) return;
             const bool near = pts[k]->z_outcode & 1;
             if (near != prev_near && !collect(hither_cut(prev, t))) return;
@@ -468,20 +478,52 @@ void gather_polygon(POLYGON* p)
     }
 }
 
+// The vertex's depth and depth code of this frame.
+[[gnu::always_inline]] inline void vertex_depth(VERTEX* v)
+{
+    v->vz = dot3(fr.r2, wrap_sub(v->x, fr.ex), wrap_sub(v->y, fr.ey), wrap_sub(v->z, fr.ez), 27);
+    v->z_outcode = static_cast<uint8_t>((v->vz < fr.hither4 ? 1 : 0) | (v->vz > fr.yon4 ? 2 : 0));
+    v->z_done = 1;
+}
+
 void gather_object(OBJECT* o)
 {
-    // Every vertex's depth and depth code at once, in one pass over the
-    // object's vertices.
-    for (int i = 0; i < o->nverts; ++i) {
-        VERTEX* v = &o->verts[i];
-        v->tv = nullptr;
-        v->vz = dot3(fr.r2, wrap_sub(v->x, fr.ex), wrap_sub(v->y, fr.ey), wrap_sub(v->z, fr.ez), 27);
-        v->z_outcode = static_cast<uint8_t>((v->vz < fr.hither4 ? 1 : 0) | (v->vz > fr.yon4 ? 2 : 0));
-        v->z_done = 1;
-    }
+    const int nv = o->nverts;
     POLYGON* const polys = o->polys;
     const int n = o->npolys;
-    for (int i = 0; i < n && space_left; ++i) gather_polygon(&polys[i]);
+    // Where the arena has room for a TVERTEX of every vertex, one pass over
+    // the vertices transforms them all, and the polygons take what they find.
+    // Should the frame then run out of room, it is gathered again with each
+    // TVERTEX taken on first use, as the arena's room is counted: vertices
+    // that no polygon drawn uses take none.
+    if (static_cast<int64_t>(nv) * ARENA_TVERTEX_BYTES + ARENA_MARGIN <= arena_high - arena_low) {
+        uint8_t* const low = arena_low;
+        uint8_t* const high = arena_high;
+        const int entries = npols, drawn_at = drawn_used;
+        for (int i = 0; i < nv; ++i) {
+            VERTEX* v = &o->verts[i];
+            vertex_depth(v);
+            arena_high -= ARENA_TVERTEX_BYTES;
+            TVERTEX* const t = reinterpret_cast<TVERTEX*>(arena_high);
+            transform(v, t);
+            v->tv = t;
+        }
+        for (int i = 0; i < n && space_left; ++i) gather_polygon<true>(&polys[i]);
+        if (space_left) return;
+        arena_low = low;
+        arena_high = high;
+        npols = entries;
+        drawn_used = drawn_at;
+        space_left = true;
+    }
+    // Every vertex's depth and depth code at once, in one pass over the
+    // object's vertices.
+    for (int i = 0; i < nv; ++i) {
+        VERTEX* v = &o->verts[i];
+        v->tv = nullptr;
+        vertex_depth(v);
+    }
+    for (int i = 0; i < n && space_left; ++i) gather_polygon<false>(&polys[i]);
 }
 
 void start_frame(const VIEW* v)

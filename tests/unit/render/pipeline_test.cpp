@@ -17,6 +17,7 @@
 #include "demo/render/color256.h"
 #include "demo/render/fx3dkit.h"
 #include "demo/render/pipeline.h"
+#include "demo/render/pipeline_arena.h"
 #include "demo/render/render.h"
 #include "tests/scenes/render_scenes.h"
 #include "vga_probe.h"
@@ -360,6 +361,27 @@ TEST_F(Pipeline, The1501stPolygonIsDroppedAndGatheringStops)
         seen[drawn_index(i)] = true;
     }
     for (int i = 0; i < 1600; ++i) EXPECT_EQ(seen[i], i < 1500) << i;
+}
+
+TEST_F(Pipeline, VerticesThatNoDrawnPolygonUsesTakeNoRoomInTheArena)
+{
+    // 1500 one-point polygons fill most of the arena with their records and
+    // vertices; 2000 more vertices, in no polygon, would not fit beside them.
+    std::vector<Point> pts;
+    std::vector<std::vector<int>> polys;
+    for (int i = 0; i < 1500; ++i) {
+        pts.push_back({(i % 40) * 4 - 80, (i / 40) * 4 - 80, 100});
+        polys.push_back({i});
+    }
+    for (int i = 0; i < 2000; ++i) pts.push_back({i % 50, i / 50, 200});
+    static_assert(1500 * (arena_polygon_bytes(1) + ARENA_TVERTEX_BYTES) + ARENA_MARGIN <= ARENA_SIZE);
+    static_assert(1500 * arena_polygon_bytes(1) + 3500 * ARENA_TVERTEX_BYTES > ARENA_SIZE);
+    add(pts, polys);
+    render(list, &view);
+    ASSERT_EQ(npols, 1500);
+    std::vector<bool> seen(1500);
+    for (int i = 0; i < npols; ++i) seen[drawn_index(i)] = true;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 1500);
 }
 
 TEST_F(Pipeline, AnOutlineOverTwentyVerticesIsDroppedWithoutOverrun)
