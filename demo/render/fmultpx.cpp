@@ -11,30 +11,33 @@ namespace {
 // count edges: the walk of next_edge() on a chain, without copying the chain.
 template <bool Forwards>
 struct Side {
-    const int* points;
-    int count;
-    int at;     // the point the side has reached
-    int edges;  // edges passed so far
-    VTX from;   // point `at`
+    const int* first;  // the outline's first point
+    const int* last;   // its last point
+    const int* at;     // the point the side has reached
+    int left;          // edges not passed yet
+    VTX from;          // point `at`
 
-    Side(const int* p, int n, int top) : points(p), count(n), at(top), edges(0), from{p[2 * top], p[2 * top + 1]} {}
+    Side(const int* p, int n, int top)
+        : first(p), last(p + 2 * (n - 1)), at(p + 2 * top), left(n), from{p[2 * top], p[2 * top + 1]}
+    {
+    }
 
     // Moves to the next edge going down, passing over horizontal ones. False
     // when the side turns upwards or has gone round the whole outline.
     bool next(EDGE* e)
     {
-        for (; edges < count; ++edges) {
-            int to;
-            if constexpr (Forwards) to = at + 1 == count ? 0 : at + 1;
-            else to = at == 0 ? count - 1 : at - 1;
-            const VTX a = from, b{points[2 * to], points[2 * to + 1]};
+        for (; left > 0; --left) {
+            const int* to;
+            if constexpr (Forwards) to = at == last ? first : at + 2;
+            else to = at == first ? last : at - 2;
+            const VTX a = from, b{to[0], to[1]};
             const int dy = b.y - a.y;
             if (dy < 0) return false;
             at = to;
             from = b;
             if (dy > 0) {
                 *e = make_edge(a, b, Forwards);
-                ++edges;
+                --left;
                 return true;
             }
         }
@@ -64,10 +67,14 @@ void fastpoly(int count, const int* points)
 {
     if (count < 1 || count > max_poly_points) return;
     // The top vertex: the last one with the smallest row; and the lowest row.
-    int top = 0, bottom = points[1];
+    int top = 0, highest = points[1], bottom = points[1];
     for (int i = 1; i < count; ++i) {
-        if (points[2 * i + 1] <= points[2 * top + 1]) top = i;
-        if (points[2 * i + 1] > bottom) bottom = points[2 * i + 1];
+        const int y = points[2 * i + 1];
+        if (y <= highest) {
+            top = i;
+            highest = y;
+        }
+        if (y > bottom) bottom = y;
     }
     Side<true> fwd(points, count, top);
     Side<false> bwd(points, count, top);
