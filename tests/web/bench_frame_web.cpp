@@ -4,9 +4,9 @@
 // (pc/web/CMakeLists.txt). The page (bench_frame_web.html) times one scene
 // at a time, the mean of a run of frames of at least the time asked, as one
 // repetition of Google Benchmark measures it natively; bench_frame_web.py
-// runs both in turn.
-#include <emscripten.h>
-
+// runs both in turn. The native build compiles the same functions into
+// bench_frame_native, which times the same runs natively, turn about with
+// the page's.
 #include "tests/bench/phased_frame.h"
 
 namespace {
@@ -38,14 +38,15 @@ void no_mark(int) {}
 
 }  // namespace
 
+// Kept (and so exported from the wasm) even where nothing calls them.
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int deskvr_bench_scenes() { return scene_count; }
+[[gnu::used]] int deskvr_bench_scenes() { return scene_count; }
 
-EMSCRIPTEN_KEEPALIVE const char* deskvr_bench_scene(int i) { return i >= 0 && i < scene_count ? scenes_list[i].name : ""; }
+[[gnu::used]] const char* deskvr_bench_scene(int i) { return i >= 0 && i < scene_count ? scenes_list[i].name : ""; }
 
 // The viewer's state for scene `i`; 0 when the scene cannot be drawn.
-EMSCRIPTEN_KEEPALIVE int deskvr_bench_ready(int i)
+[[gnu::used]] int deskvr_bench_ready(int i)
 {
     if (i < 0 || i >= scene_count) return 0;
     OBJLIST* list = world(i);
@@ -57,7 +58,7 @@ EMSCRIPTEN_KEEPALIVE int deskvr_bench_ready(int i)
 // `n` frames of the scene made ready. The page times runs of these, each a
 // call of its own, so that the engine's optimized code, once it has it,
 // serves the next run (it does not replace code that is running).
-EMSCRIPTEN_KEEPALIVE void deskvr_bench_frames(int n)
+[[gnu::used]] void deskvr_bench_frames(int n)
 {
     for (int k = 0; k < n; ++k) {
         page = phased::next_page(page);
@@ -66,9 +67,11 @@ EMSCRIPTEN_KEEPALIVE void deskvr_bench_frames(int n)
 }
 
 // The polygons the last frame drew, to hold against the native count.
-EMSCRIPTEN_KEEPALIVE int deskvr_bench_polygons() { return npols; }
+[[gnu::used]] int deskvr_bench_polygons() { return npols; }
 
 }  // extern "C"
 
+#ifndef DESKVR_BENCH_NO_MAIN
 // The page calls the functions above; main is never run.
 int main() { return 0; }
+#endif
