@@ -51,62 +51,67 @@
 
   // ---- the screen -----------------------------------------------------------
   // The picture stays in the program's memory, where the platform made it:
-  // at the animation frame the canvas takes the part that changed since it
-  // last drew, straight from there.
-  // A low-latency canvas: its pictures go to the browser's compositor
-  // without a frame of the whole page, which costs less at every picture.
+  // the canvas takes the part that changed straight from there, as soon as
+  // the program hands it over. The canvas is a low-latency one: a picture
+  // put on it goes to the browser's compositor by itself, at the display's
+  // next frame, without an animation frame of the page (whose main-thread
+  // work, at every picture, cost more than the picture). At most one
+  // picture goes to the canvas a display frame: the platform asks
+  // presentDue() at each retrace.
   var canvas = page.canvas;
   var ctx = canvas ? canvas.getContext('2d', {desynchronized: true}) : null;
-  var image = null, drawPending = false, pictureW = 320, pictureH = 200, aspect = '';
-  var shown = {at: 0, w: 0, h: 0, left: 0, top: 0, right: 0, bottom: 0};
-  var whole = function(s) {
-    s.left = s.top = 0;
-    s.right = s.w;
-    s.bottom = s.h;
+  var image = null, pictureW = 320, pictureH = 200, aspect = '';
+  var putAt = -1e9;
+  // The display's frames: their length and the start of one, measured over
+  // a few animation frames at the start and when the page is shown again
+  // (60 Hz until then).
+  var displayMs = 1000 / 60, displayAt = 0;
+  var measureDisplay = function() {
+    var times = [];
+    var step = function(t) {
+      times.push(t);
+      if (times.length < 9) { requestAnimationFrame(step); return; }
+      var gaps = [];
+      for (var i = 1; i < times.length; ++i) gaps.push(times[i] - times[i - 1]);
+      gaps.sort(function(a, b) { return a - b; });
+      var gap = gaps[gaps.length >> 1];
+      if (gap >= 4 && gap <= 50) {
+        displayMs = gap;
+        displayAt = times[times.length - 1];
+      }
+    };
+    requestAnimationFrame(step);
   };
-  var draw = function() {
-    drawPending = false;
-    if (!ctx || !shown.w) return;
-    var s = shown;
-    if (canvas.width !== s.w || canvas.height !== s.h) {
-      canvas.width = s.w;
-      canvas.height = s.h;
-      whole(s);
-    }
-    // A view of the memory, made again when the picture moved or the
-    // memory grew (which leaves old views empty).
-    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== s.at || image.width !== s.w ||
-        image.height !== s.h)
-      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, s.at, s.w * s.h * 4), s.w, s.h);
-    if (s.right > s.left && s.bottom > s.top)
-      ctx.putImageData(image, 0, 0, s.left, s.top, s.right - s.left, s.bottom - s.top);
-    s.left = s.w;
-    s.top = s.h;
-    s.right = s.bottom = 0;
-    if (++d.frames === 1) d.firstFrame = performance.now();
-  };
+  if (canvas) measureDisplay();
   // A picture of w x h at `at` in the program's memory; the rectangle from
   // (left, top) up to (right, bottom) holds what changed since the one before.
   d.present = function(at, w, h, left, top, right, bottom, aspectW, aspectH, pointerW) {
     ++d.presented;
-    var s = shown;
-    var moved = s.at !== at || s.w !== w || s.h !== h;
-    s.at = at;
-    s.w = w;
-    s.h = h;
-    if (moved) whole(s);
-    s.left = Math.min(s.left, left);
-    s.top = Math.min(s.top, top);
-    s.right = Math.max(s.right, right);
-    s.bottom = Math.max(s.bottom, bottom);
     pictureW = pointerW || w;
     pictureH = h;
     var shape = aspectW + ' / ' + aspectH;
     if (canvas && shape !== aspect) canvas.style.aspectRatio = aspect = shape;
-    if (!drawPending) { drawPending = true; requestAnimationFrame(draw); }
+    if (!ctx) return;
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+      left = top = 0;
+      right = w;
+      bottom = h;
+    }
+    // A view of the memory, made again when the picture moved or the
+    // memory grew (which leaves old views empty).
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== at || image.width !== w ||
+        image.height !== h)
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, at, w * h * 4), w, h);
+    if (right > left && bottom > top) ctx.putImageData(image, 0, 0, left, top, right - left, bottom - top);
+    putAt = performance.now();
+    if (++d.frames === 1) d.firstFrame = putAt;
   };
-  // Whether the last picture is on the canvas, so that another is wanted.
-  d.presentDue = function() { return !drawPending; };
+  // Whether the last picture went in an earlier display frame, so that
+  // another is wanted.
+  var frameOf = function(t) { return Math.floor((t - displayAt) / displayMs); };
+  d.presentDue = function() { return frameOf(performance.now()) !== frameOf(putAt); };
   d.title = function(t) { if (page.title) page.title(t); };
   // The PC's clock, in milliseconds.
   d.pcMs = function() { return Module['_deskvr_web_pc_ms'](); };
@@ -176,7 +181,10 @@
       d.push([5, e.deltaY < 0 ? 1 : -1, e.shiftKey ? 1 : 0]);
     }, {passive: false});
   }
-  document.addEventListener('visibilitychange', function() { d.push([0]); });
+  document.addEventListener('visibilitychange', function() {
+    if (document.visibilityState === 'visible' && canvas) measureDisplay();
+    d.push([0]);
+  });
   // The browser looks for pads only while the page listens for them: only
   // once the program asks for one.
   var listening = false;

@@ -57,9 +57,12 @@ TextScreen* console_screen = nullptr;
 // The page's monotonic clock, in ns.
 uint64_t now_ns() { return static_cast<uint64_t>(emscripten_get_now() * 1e6); }
 
-// The canvas: pictures handed to the page, which draws them at its next
-// animation frame. The page reads the picture where it is made, and takes
-// only the part that changed: the browser then composes only that again.
+// The canvas: pictures handed to the page, which puts them on the canvas at
+// once, at most one a display frame. The page reads the picture where it is
+// made, and takes only the part that changed: the browser then composes
+// only that again. A picture made before the page wants the next one waits
+// here, its changed part growing, until it does (the stereo composer
+// presents at every retrace).
 class CanvasDisplay : public Display {
 public:
     void present(const Picture& p) override
@@ -76,35 +79,65 @@ public:
              [&](int y, int x0, int x1) { rgb_row_rgba(p, y, x0, x1, &rgba_); });
     }
     void set_title(const std::string& title) override { deskvr_web_title(title.c_str()); }
+
+    // Hands the waiting picture to the page when it wants one.
+    void flush()
+    {
+        if (!pending() || !deskvr_web_present_due()) return;
+        const Pending& q = pending_;
+        presented_at = now_ns();
+        deskvr_web_present(rgba_.data(), q.w, q.h, q.left, q.top, q.right, q.bottom, q.aspect_w, q.aspect_h,
+                           q.pointer_w);
+        pending_.left = q.w;
+        pending_.top = q.h;
+        pending_.right = pending_.bottom = 0;
+    }
+    // Whether a picture waits for the page.
+    bool pending() const { return pending_.bottom > pending_.top; }
     // When a picture was last handed over (host time, ns).
     uint64_t presented_at = 0;
 
 private:
     // Makes the pixels of the rows' changed parts (`pixel` bytes each in the
-    // picture) and hands over the rectangle around them.
+    // picture) and adds the rectangle around them to the waiting picture.
     template <class Row>
     void send(int w, int h, int pixel, bool all, int aspect_w, int aspect_h, int pointer_w, Row&& row)
     {
         rgba_.resize(static_cast<size_t>(w) * h * 4);
-        int left = w, top = h, right = 0, bottom = 0;
+        Pending& q = pending_;
+        if (q.w != w || q.h != h) {
+            q.left = w;
+            q.top = h;
+            q.right = q.bottom = 0;
+        }
+        q.w = w;
+        q.h = h;
+        q.aspect_w = aspect_w;
+        q.aspect_h = aspect_h;
+        q.pointer_w = pointer_w;
         for (int y = 0; y < h; ++y) {
             size_t from = 0, to = 0;
             if (!kept_.changed(y, all, &from, &to)) continue;
             const int x0 = static_cast<int>(from) / pixel, x1 = (static_cast<int>(to) + pixel - 1) / pixel;
             row(y, x0, x1);
-            left = std::min(left, x0);
-            right = std::max(right, x1);
-            top = std::min(top, y);
-            bottom = y + 1;
+            q.left = std::min(q.left, x0);
+            q.right = std::max(q.right, x1);
+            q.top = std::min(q.top, y);
+            q.bottom = std::max(q.bottom, y + 1);
         }
-        if (bottom <= top) return;
-        presented_at = now_ns();
-        deskvr_web_present(rgba_.data(), w, h, left, top, right, bottom, aspect_w, aspect_h, pointer_w);
+        flush();
     }
 
+    // The picture not yet handed over: its size and shape, and the
+    // rectangle of what changed since the last one the page took.
+    struct Pending {
+        int w = 0, h = 0, aspect_w = 4, aspect_h = 3, pointer_w = 0;
+        int left = 0, top = 0, right = 0, bottom = 0;
+    };
     KeptPicture kept_;
     std::array<uint32_t, 256> colours_{};
     std::vector<uint8_t> rgba_;
+    Pending pending_;
 };
 
 // DESKVR_GLOVE=gamepad: the first pad of the Gamepad API with the standard
@@ -214,6 +247,9 @@ public:
         const uint64_t now = host_ns();
         if (glove_input_ && glove_input_->poll_interval_ms() > 0)
             until = std::min(until, now + static_cast<uint64_t>(glove_input_->poll_interval_ms()) * 1'000'000);
+        // A picture that waits for the page's next display frame is handed
+        // over after the shortest wait.
+        if (display_.pending()) until = std::min(until, now + 1'000'000);
         double ms = until == never ? -1.0 : until > now ? static_cast<double>(until - now) / 1e6 : 0.0;
         // A page that showed nothing new and heard no input for a while
         // wakes less often; input still ends the wait at once, and the
@@ -246,12 +282,18 @@ public:
         return true;
     }
     bool wants_frames() const override { return presenter_.wants_frames(); }
-    // A picture goes to the page when the last one is on the canvas: the
-    // retraces between two animation frames would be drawn over unseen.
-    // The stereo composer sees every retrace, to tell the eyes apart.
+    // A picture is made for the page when it wants one, at most one a
+    // display frame: the retraces between would be drawn over unseen. The
+    // stereo composer sees every retrace, to tell the eyes apart; its
+    // picture waits for the page's next frame.
     void frame() override
     {
-        if (deskvr_web_present_due() || presenter_.in_stereo()) presenter_.frame();
+        if (presenter_.in_stereo()) {
+            presenter_.frame();
+            display_.flush();
+        } else if (deskvr_web_present_due()) {
+            presenter_.frame();
+        }
     }
 
     void shutdown() override
@@ -274,6 +316,7 @@ private:
     void take_input()
     {
         presenter_.present_text();
+        display_.flush();
         if (glove_input_) glove_input_->pump();
         web_serial_take();
         int ev[web_event_words * 32];
@@ -285,10 +328,10 @@ private:
     }
 
     // Whether nothing was presented and no input came for quiet_after_ns,
-    // and no glove source wants to be looked at often.
+    // no picture waits and no glove source wants to be looked at often.
     bool quiet(uint64_t now) const
     {
-        if (glove_input_ && glove_input_->poll_interval_ms() > 0) return false;
+        if (display_.pending() || (glove_input_ && glove_input_->poll_interval_ms() > 0)) return false;
         const uint64_t last = std::max(display_.presented_at, last_input_);
         return now - last >= quiet_after_ns;
     }

@@ -293,6 +293,44 @@ class SiteTest(unittest.TestCase):
         self.assertEqual(first[0] * 3, first[1] * 4, "the picture as shown, 4:3")
         self.assertIn("screenshot ./demo-001.png", self.page.eval("document.getElementById('console').textContent"))
 
+    def shown_canvas(self):
+        """The canvas as the browser shows it on the screen (a screenshot of
+        it), once it is shown at its own size, a screen pixel a picture pixel."""
+        r = self.page.eval("""(() => { const c = document.getElementById('screen');
+            c.style.width = c.width + 'px'; c.style.height = c.height + 'px';
+            const r = c.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()""")
+        shot = self.page.send("Page.captureScreenshot", format="png",
+                              clip=dict(x=r[0], y=r[1], width=r[2], height=r[3], scale=1))
+        return pictures.read_png(base64.b64decode(shot["data"]))
+
+    def test_a_picture_that_changed_in_some_rows_reaches_the_screen(self):
+        """The page puts only the changed rows of a picture on the canvas,
+        outside the page's animation frames: the canvas and the screen still
+        show the PC's whole page (F12 saves it), before and after the
+        glove's hand moved."""
+        self.open("program=demo&args=-i+village.fig&glove=mouse&screenshot=page")
+        self.first_frame()
+
+        def shown_is_the_page(n):
+            canvas = self.stable_canvas(settle=1)
+            self.page.key("F12", "F12", None, 123)
+            page = pictures.read_png(self.folder_file("demo-%03d.png" % n))
+            self.assertEqual(pictures.differences(canvas, page), 0, "the canvas is the PC's page")
+            self.assertEqual(pictures.differences(self.shown_canvas(), page), 0, "the screen shows the PC's page")
+            return page
+
+        start = shown_is_the_page(1)
+        r = self.page.eval("(() => { const r = document.getElementById('screen').getBoundingClientRect();"
+                           " return [r.left, r.top, r.width, r.height]; })()")
+        for f in (0.3, 0.5, 0.6):
+            self.page.send("Input.dispatchMouseEvent", type="mouseMoved", x=r[0] + r[2] * f, y=r[1] + r[3] * f)
+        self.until_canvas(lambda p: pictures.differences(start, p) > 0, "the pointer to move the glove's hand")
+        moved = shown_is_the_page(2)
+        width, height = start[0], start[1]
+        rows = sum(1 for y in range(height)
+                   if start[2][y * width * 3:(y + 1) * width * 3] != moved[2][y * width * 3:(y + 1) * width * 3])
+        self.assertTrue(0 < rows < height, "%d of %d rows changed: not a change of some rows" % (rows, height))
+
     def test_a_save_survives_a_reload_and_loads_again(self):
         self.open("program=demo&args=cube.plg&glove=still")
         self.first_frame()
@@ -398,6 +436,9 @@ class SiteTest(unittest.TestCase):
         self.page.wait_for("(Module.deskvr.serial.lines[0].settings || {}).rate === 19200", 60, "the line's settings")
         self.page.wait_for("document.getElementById('serial').textContent.includes('connected')", 30,
                            "the button to say the box is connected")
+        # The open at the line's last settings takes a moment after it began.
+        self.page.wait_for("document.getElementById('console').textContent.includes("
+                           "'COM1: the serial port is open at 19200 bit/s')", 30, "the port open at 19200 bit/s")
         # The line as the program programmed the UART: the box's 19200 bit/s,
         # 8 data bits, no parity, 1 stop bit, DTR and RTS on.
         self.assertEqual(self.page.eval("testSerial.opened.slice(-1)"),
