@@ -228,7 +228,25 @@ public:
         script_.run(ScriptRunner::Event::time);
     }
 
-    uint64_t host_ns() override { return now_ns(); }
+    // The page's clock moves in steps of a tenth of a millisecond (where the
+    // page is not cross-origin isolated), and a look at it costs more than a
+    // port access: one look serves the next few that ask, never going back.
+    // A wait, a wake and a frame look afresh.
+    uint64_t host_ns() override
+    {
+        if (clock_uses_ > 0) {
+            --clock_uses_;
+            return clock_ns_;
+        }
+        clock_uses_ = clock_shared_by;
+        clock_ns_ = std::max(clock_ns_, now_ns());
+        return clock_ns_;
+    }
+    uint64_t host_ns_afresh()
+    {
+        clock_uses_ = 0;
+        return host_ns();
+    }
 
     void poll() override { take_input(); }
 
@@ -244,7 +262,7 @@ public:
             return;
         }
         uint64_t until = deadline;
-        const uint64_t now = host_ns();
+        const uint64_t now = host_ns_afresh();
         if (glove_input_ && glove_input_->poll_interval_ms() > 0)
             until = std::min(until, now + static_cast<uint64_t>(glove_input_->poll_interval_ms()) * 1'000'000);
         // A picture that waits for the page's next display frame is handed
@@ -256,7 +274,7 @@ public:
         // first picture or input after it brings the short waits back.
         if (ms > 0 && ms < quiet_wait_ms && quiet(now)) ms = quiet_wait_ms;
         deskvr_web_sleep(ms);
-        last_yield_ = host_ns();
+        last_yield_ = host_ns_afresh();
         take_input();
         input_came_ = false;
     }
@@ -269,7 +287,7 @@ public:
         // and input: every 16 ms of host time.
         if (!machine_.in_handler() && host_ns() - last_yield_ >= 16'000'000) {
             deskvr_web_sleep(0);
-            last_yield_ = host_ns();
+            last_yield_ = host_ns_afresh();
             take_input();
         }
     }
@@ -288,12 +306,15 @@ public:
     // picture waits for the page's next frame.
     void frame() override
     {
+        // The machine takes the time a frame took from both sides of it.
+        clock_uses_ = 0;
         if (presenter_.in_stereo()) {
             presenter_.frame();
             display_.flush();
         } else if (deskvr_web_present_due()) {
             presenter_.frame();
         }
+        clock_uses_ = 0;
     }
 
     void shutdown() override
@@ -419,7 +440,7 @@ private:
     // and the frames it did not draw meanwhile are not made up for.
     void hold_still()
     {
-        const uint64_t start = host_ns();
+        const uint64_t start = host_ns_afresh();
         if (paused_) display_.set_title(window_title(program_name(), true));
         while (paused_ || deskvr_web_hidden()) {
             deskvr_web_sleep(-1);
@@ -434,7 +455,7 @@ private:
             }
         }
         display_.set_title(window_title(program_name(), false));
-        machine_.clock_stopped(host_ns() - start);
+        machine_.clock_stopped(host_ns_afresh() - start);
     }
 
     GloveSim glove() const
@@ -459,6 +480,10 @@ private:
     PointerMotion pointer_motion_;
     uint64_t last_yield_ = 0;
     uint64_t last_input_ = 0;
+    // The page's clock as last looked at, and how many more may take it.
+    uint64_t clock_ns_ = 0;
+    int clock_uses_ = 0;
+    static constexpr int clock_shared_by = 7;
     // A quiet page wakes ten times a second; the clock makes the time up at
     // the next waits, with every byte the lines received meanwhile.
     static constexpr uint64_t quiet_after_ns = 500'000'000;
