@@ -55,17 +55,16 @@
   // the program hands it over. The canvas is a low-latency one: a picture
   // put on it goes to the browser's compositor by itself, at the display's
   // next frame, without an animation frame of the page (whose main-thread
-  // work, at every picture, cost more than the picture). At most one
-  // picture goes to the canvas a display frame: the platform asks
-  // presentDue() at each retrace.
+  // work, at every picture, cost more than the picture). About one picture
+  // goes to the canvas a display frame: the platform asks presentDue() at
+  // each retrace.
   var canvas = page.canvas;
   var ctx = canvas ? canvas.getContext('2d', {desynchronized: true}) : null;
   var image = null, pictureW = 320, pictureH = 200, aspect = '';
   var putAt = -1e9;
-  // The display's frames: their length and the start of one, measured over
-  // a few animation frames at the start and when the page is shown again
-  // (60 Hz until then).
-  var displayMs = 1000 / 60, displayAt = 0;
+  // The display's frame, measured over a few animation frames at the start
+  // and when the page is shown again (60 Hz until then).
+  var displayMs = 1000 / 60;
   var measureDisplay = function() {
     var times = [];
     var step = function(t) {
@@ -75,10 +74,7 @@
       for (var i = 1; i < times.length; ++i) gaps.push(times[i] - times[i - 1]);
       gaps.sort(function(a, b) { return a - b; });
       var gap = gaps[gaps.length >> 1];
-      if (gap >= 4 && gap <= 50) {
-        displayMs = gap;
-        displayAt = times[times.length - 1];
-      }
+      if (gap >= 4 && gap <= 50) displayMs = gap;
     };
     requestAnimationFrame(step);
   };
@@ -108,10 +104,13 @@
     putAt = performance.now();
     if (++d.frames === 1) d.firstFrame = putAt;
   };
-  // Whether the last picture went in an earlier display frame, so that
-  // another is wanted.
-  var frameOf = function(t) { return Math.floor((t - displayAt) / displayMs); };
-  d.presentDue = function() { return frameOf(performance.now()) !== frameOf(putAt); };
+  // Whether most of a display frame has passed since the last picture, so
+  // that another is wanted: the retraces that one wake of the page makes up
+  // at once give it one picture, and the page's wakes, about a display
+  // frame apart, one each (a wake a little early in the display's frame
+  // must not wait for the next: that would show fewer pictures than the
+  // display does).
+  d.presentDue = function() { return performance.now() - putAt >= displayMs * 0.75; };
   d.title = function(t) { if (page.title) page.title(t); };
   // The PC's clock, in milliseconds.
   d.pcMs = function() { return Module['_deskvr_web_pc_ms'](); };

@@ -58,7 +58,7 @@ TextScreen* console_screen = nullptr;
 uint64_t now_ns() { return static_cast<uint64_t>(emscripten_get_now() * 1e6); }
 
 // The canvas: pictures handed to the page, which puts them on the canvas at
-// once, at most one a display frame. The page reads the picture where it is
+// once, about one a display frame. The page reads the picture where it is
 // made, and takes only the part that changed: the browser then composes
 // only that again. A picture made before the page wants the next one waits
 // here, its changed part growing, until it does (the stereo composer
@@ -300,7 +300,7 @@ public:
         return true;
     }
     bool wants_frames() const override { return presenter_.wants_frames(); }
-    // A picture is made for the page when it wants one, at most one a
+    // A picture is made for the page when it wants one, about one a
     // display frame: the retraces between would be drawn over unseen. The
     // stereo composer sees every retrace, to tell the eyes apart; its
     // picture waits for the page's next frame.
