@@ -17,7 +17,10 @@ usage: bench_frame_web.py BENCH_FOLDER NATIVE_BUILD
   NATIVE_BUILD  a native release build with tests/bench and tests/bench_frame_native
 REPS (default 5) repetitions; MIN_MS (default 500) the shortest run of frames
 of one scene in the page, as Google Benchmark's least time natively; TURNS
-(default 10) pairs of runs taken turn about in each repetition."""
+(default 10) pairs of runs taken turn about in each repetition. Both sides,
+the browser's processes and the native ones, run on one processor (BENCH_CPU,
+by default the last this process may use), so that neither meets a faster
+or a busier one than the other."""
 import json
 import os
 import statistics
@@ -104,6 +107,8 @@ def main():
     if not all(os.access(os.path.join(native, "tests", t), os.X_OK) for t in ("bench", "bench_frame_native")):
         sys.exit("bench_frame_web.py: no %s/tests/bench; build a release tree first: "
                  "scripts/setup.sh %s -DCMAKE_BUILD_TYPE=Release" % (native, native))
+    cpus = sorted(os.sched_getaffinity(0))
+    os.sched_setaffinity(0, {int(os.environ.get("BENCH_CPU", cpus[-1]))})
     chromium = browser.find_chromium()
     if not chromium:
         sys.exit("bench_frame_web.py: no chromium on PATH and no DESKVR_CHROMIUM")
