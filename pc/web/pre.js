@@ -104,13 +104,13 @@
     putAt = performance.now();
     if (++d.frames === 1) d.firstFrame = putAt;
   };
-  // Whether most of a display frame has passed since the last picture, so
+  // Whether half a display frame has passed since the last picture, so
   // that another is wanted: the retraces that one wake of the page makes up
   // at once give it one picture, and the page's wakes, about a display
-  // frame apart, one each (a wake a little early in the display's frame
-  // must not wait for the next: that would show fewer pictures than the
-  // display does).
-  d.presentDue = function() { return performance.now() - putAt >= displayMs * 0.75; };
+  // frame apart, one each, wherever in its run the program makes it (a
+  // longer wait made hand show a fifth fewer pictures than the animation
+  // frames did).
+  d.presentDue = function() { return performance.now() - putAt >= displayMs * 0.5; };
   d.title = function(t) { if (page.title) page.title(t); };
   // The PC's clock, in milliseconds.
   d.pcMs = function() { return Module['_deskvr_web_pc_ms'](); };
