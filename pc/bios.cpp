@@ -81,7 +81,7 @@ bool Bios::key_waiting(uint16_t* code)
 {
     m_.service();
     m_.platform().poll();
-    m_.platform().key_query();
+    m_.host_key_query();
     if (m_.keyboard().peek(code)) return true;
     m_.poll_idle();
     return m_.keyboard().peek(code);
@@ -97,7 +97,7 @@ int Bios::bioskey(int cmd)
         for (;;) {
             m_.service();
             m_.platform().poll();
-            m_.platform().key_query(true);
+            m_.host_key_query(true);
             if (m_.keyboard().pop(&code)) {
                 m_.platform().key_taken();
                 return code;

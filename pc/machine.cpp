@@ -158,7 +158,7 @@ void Machine::idle_until(uint64_t deadline)
     };
     if (clock_.pace() == Timeline::Pace::virtual_time) {
         platform_->poll();
-        if (next == Timeline::never) platform_->wait(Platform::never);
+        if (next == Timeline::never) host_wait(Platform::never);
         else clock_.charge(next - clock_.now());
     } else {
         catch_up_before(next);
@@ -168,7 +168,7 @@ void Machine::idle_until(uint64_t deadline)
         } else {
             // Asleep until the host's clock has caught up: then the program
             // runs ahead again, through the next few milliseconds at once.
-            platform_->wait(next == Timeline::never ? Platform::never : host_time_of(next));
+            host_wait(next == Timeline::never ? Platform::never : host_time_of(next));
             // Woken later than asked (a busy host): the clock stops at what
             // was waited for, as a retrace pulse must not pass unseen, and
             // makes the time up at later waits.
@@ -201,8 +201,12 @@ void Machine::bus_wait()
     // the host's only when it has run too far ahead.
     if (interrupts_enabled()) clock_.charge(Timeline::port_cost_ns);
     const uint64_t due = host_time_of(clock_.now());
-    if (due > platform_->host_ns() + real_lead_ns) platform_->wait(due);
+    if (due > platform_->host_ns() + real_lead_ns) host_wait(due);
 }
+
+void Machine::host_wait(uint64_t deadline) { platform_->wait(deadline); }
+
+void Machine::host_key_query(bool waiting) { platform_->key_query(waiting); }
 
 void Machine::start_retraces()
 {

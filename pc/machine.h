@@ -72,6 +72,12 @@ public:
     void poll_idle(uint64_t changes_at = Timeline::never);
     // After a mode set: the window, when there is one, hears of every retrace.
     void start_retraces();
+    // The platform's wait and key question, asked from these two alone and
+    // never folded into a caller: the browser build suspends the program
+    // inside them, and finds every function on the way to them from their
+    // callers.
+    [[gnu::noinline]] void host_wait(uint64_t deadline);
+    [[gnu::noinline]] void host_key_query(bool waiting = false);
 
     // Host time of emulated time zero in the real pace: what the platform
     // adds to emulated time to wait for it.

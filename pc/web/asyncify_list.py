@@ -16,12 +16,10 @@ import re
 import subprocess
 import sys
 
-# The machine's functions that call Platform::wait or Platform::key_query.
-# Their callers in the machine are listed too, for a site the compiler
-# folds into its callers.
-SITES = ["pc::Machine::idle_until(", "pc::Machine::bus_wait(", "pc::Machine::bioskey(",
-         "pc::Machine::key_waiting(", "pc::Machine::keyboard_service(", "pc::Machine::delay_ns(",
-         "pc::Machine::poll_idle(", "pc::Machine::int86("]
+# The machine's two functions that call Platform::wait and
+# Platform::key_query, kept out of line so that their callers are found
+# whatever the compiler inlines.
+SITES = ["pc::Machine::host_wait(", "pc::Machine::host_key_query("]
 
 
 def unescape(name):
@@ -48,8 +46,9 @@ def main():
             callers.setdefault(unescape(c), set()).add(current)
     sites = [n for n in names if any(n.startswith(s) for s in SITES)]
     missing = [s for s in SITES if not any(n.startswith(s) for n in names)]
-    for s in missing:
-        print("asyncify_list.py: note: %s...) was folded into its callers" % s, file=sys.stderr)
+    if missing:
+        sys.exit("asyncify_list.py: %s...) is not in %s: every caller of the platform's wait must be found"
+                 % (missing[0], graph))
     seen = set(sites)
     pending = list(sites)
     while pending:
@@ -58,8 +57,6 @@ def main():
             if c not in seen:
                 seen.add(c)
                 pending.append(c)
-    if not sites:
-        sys.exit("asyncify_list.py: none of the wait sites is in %s" % graph)
     with open(out, "w") as f:
         for name in sorted(seen):
             f.write(name + "\n")
