@@ -9,7 +9,8 @@
 // of whole-buffer memsets. x_floor is the frame's distance from floor_us:
 // the planar store count. The linear floors (frame_floors.h) follow:
 // x_linear, from the frame's screen polygons, and for the grid x_world,
-// from world space.
+// from world space; x_linear_turns and x_world_turns are the same ratios
+// from frames and floors taken turn about.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -116,13 +117,36 @@ double best_us(Draw draw)
     return best;
 }
 
+// Frames and a floor taken turn about, one of each per round: the median
+// of the rounds' ratios, which a machine whose speed drifts from one moment
+// to the next leaves as it is, where the frame's mean over the benchmark's
+// loop and the floor's best try, taken apart, do not.
+template <class Frame, class Floor>
+double turns_ratio(Frame frame, Floor floor)
+{
+    std::vector<double> ratios;
+    for (int round = 0; round < 201; ++round) {
+        const Clock::time_point t0 = Clock::now();
+        frame();
+        benchmark::ClobberMemory();
+        const Clock::time_point t1 = Clock::now();
+        floor();
+        benchmark::ClobberMemory();
+        const Clock::time_point t2 = Clock::now();
+        ratios.push_back(us(t1 - t0) / us(t2 - t1));
+    }
+    std::nth_element(ratios.begin(), ratios.begin() + 100, ratios.end());
+    return ratios[100];
+}
+
 // The linear floors of the frame drawn last into `page`: x_linear against
 // the frame's own screen polygons, spans and surround stored a row at a
 // time; and for a world of one object of quads (the 1500-square grid),
 // x_world against the whole frame from world space. *_off counts the pixels
 // where the floor's picture is not the frame's (the grid's floor sorts ties
 // otherwise, and neighbours of equal depth share a few pixels).
-void linear_floors(benchmark::State& state, int page, double frame)
+template <class Frame>
+void linear_floors(benchmark::State& state, int page, double frame, Frame one_frame)
 {
     floors::Screen ours{}, linear{};
     read_page(page, &ours);
@@ -152,6 +176,8 @@ void linear_floors(benchmark::State& state, int page, double frame)
     state.counters["x_linear"] = frame / linear_us;
     state.counters["linear_off"] = pixels_apart(linear, ours);
 
+    state.counters["x_linear_turns"] = turns_ratio(one_frame, [&] { floors::linear_frame(linear, polys, around); });
+
     const OBJECT* o = vs.views.world_list->head;
     if (!o || o->next || o->npolys != 1500) return;
     const floors::World world = floors::world_of(o, *vs.views.current_view);
@@ -161,6 +187,7 @@ void linear_floors(benchmark::State& state, int page, double frame)
     state.counters["world_us"] = world_us;
     state.counters["x_world"] = frame / world_us;
     state.counters["world_off"] = pixels_apart(whole, ours);
+    state.counters["x_world_turns"] = turns_ratio(one_frame, [&] { floors::world_frame(whole, world, scratch, around); });
 }
 
 void phased_frame(benchmark::State& state, OBJLIST* list)
@@ -201,7 +228,13 @@ void phased_frame(benchmark::State& state, OBJLIST* list)
     state.counters["floor_us"] = floor;
     state.counters["bandwidth_us"] = bandwidth_floor_us(bytes);
     state.counters["x_floor"] = floor > 0 ? frame / floor : 0;
-    linear_floors(state, page, frame);
+    // The turns' frames go on through the pages as the loop's did.
+    int turn_page = page;
+    linear_floors(state, page, frame, [&] {
+        turn_page = phased::next_page(turn_page);
+        phased::frame(turn_page, [](int) {});
+    });
+    vs.frame.display_page = static_cast<int16_t>(turn_page);
 }
 
 void BM_phased_frame_sample_world(benchmark::State& s)
