@@ -484,10 +484,12 @@ private:
     uint64_t clock_ns_ = 0;
     int clock_uses_ = 0;
     static constexpr int clock_shared_by = 7;
-    // A quiet page wakes ten times a second; the clock makes the time up at
-    // the next waits, with every byte the lines received meanwhile.
+    // A quiet page wakes five times a second (each wake runs the program's
+    // idle loop once, about a millisecond in the page); input ends a wait at
+    // once, and the clock makes the time up at the next waits, with every
+    // byte the lines received meanwhile.
     static constexpr uint64_t quiet_after_ns = 500'000'000;
-    static constexpr double quiet_wait_ms = 100.0;
+    static constexpr double quiet_wait_ms = 200.0;
 };
 
 }  // namespace

@@ -185,7 +185,8 @@ def main():
             time.sleep(3)
             c0, t0 = tree_cpu(page.proc.pid), time.time()
             y0, f0 = page.eval("Module.deskvr.yields"), page.eval("Module.deskvr.frames")
-            time.sleep(10)
+            # 20 s: the processes' times move in ticks of 10 ms.
+            time.sleep(20)
             c1, t1 = tree_cpu(page.proc.pid), time.time()
             y1, f1 = page.eval("Module.deskvr.yields"), page.eval("Module.deskvr.frames")
             used = {k: 100 * (c1[k] - c0.get(k, 0.0)) / (t1 - t0) for k in c1}
