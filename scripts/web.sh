@@ -1,7 +1,7 @@
 #!/bin/sh
 # The browser build: installs Debian's emscripten (with sudo when not root)
 # and builds the site, one static folder of html, js, wasm and data.
-#   scripts/web.sh [BUILD_DIR]         builds the site into BUILD_DIR/site (build-web)
+#   scripts/web.sh [build] [BUILD_DIR] builds the site into BUILD_DIR/site (build-web)
 #   scripts/web.sh serve [BUILD_DIR]   builds it and serves it on 127.0.0.1
 #   scripts/web.sh test [BUILD_DIR]    builds it and runs the web tests (unit tests under node, the
 #                                      site in headless Chromium; DESKVR_NATIVE_BUILD: a native build
@@ -13,7 +13,19 @@
 set -e
 cd "$(dirname "$0")/.."
 what=build
-case "$1" in serve|test|bench) what=$1; shift ;; esac
+case "$1" in build|serve|test|bench) what=$1; shift ;; esac
+usage="usage: scripts/web.sh [build|serve|test] [BUILD_DIR] | scripts/web.sh bench [BUILD_DIR [NATIVE_BUILD]]"
+case "${1:-}" in
+-h|--help) echo "$usage"; exit 0 ;;
+-*) echo "scripts/web.sh: no option $1" >&2; echo "$usage" >&2; exit 2 ;;
+esac
+most=1
+[ "$what" = bench ] && most=2
+if [ $# -gt $most ]; then
+    echo "scripts/web.sh: too many folders for $what: $*" >&2
+    echo "$usage" >&2
+    exit 2
+fi
 build=${1:-build-web}
 native=${2:-build-rel}
 
