@@ -12,7 +12,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#ifdef DESKVR_HAVE_X11
+#include <X11/Xlib.h>
+#endif
 
 namespace pc {
 
@@ -24,6 +29,38 @@ void dac_words(const std::array<uint8_t, 768>& palette, uint32_t* colours)
     for (int i = 0; i < 256; ++i)
         colours[i] = (uint32_t{dac_eight(palette[i * 3])} << 16) | (uint32_t{dac_eight(palette[i * 3 + 1])} << 8) |
                      dac_eight(palette[i * 3 + 2]);
+}
+
+}  // namespace
+
+namespace {
+
+// Set when the window's X server went away (it ended, or the connection to
+// it broke). Xlib then ends the program from inside whatever call found it,
+// and everything that would speak to the server on the way out, closing the
+// window included, would wait on the broken connection for ever.
+bool display_lost = false;
+
+#ifdef DESKVR_HAVE_X11
+int (*x_default_io_error)(::Display*) = nullptr;
+
+int x_connection_lost(::Display* d)
+{
+    display_lost = true;
+    note("the window's X display is gone; ending the program");
+    return x_default_io_error ? x_default_io_error(d) : 0;
+}
+#endif
+
+// Hears of a lost X server, when the window is on one.
+void watch_for_a_lost_display()
+{
+#ifdef DESKVR_HAVE_X11
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    int (*before)(::Display*) = XSetIOErrorHandler(x_connection_lost);
+    if (before != x_connection_lost) x_default_io_error = before;
+#endif
 }
 
 }  // namespace
@@ -43,6 +80,7 @@ bool SdlDisplay::open(int scale, int filter, const Settings::Window& place, std:
         return false;
     }
     video_ = true;
+    watch_for_a_lost_display();
     window_ = SDL_CreateWindow("deskvr", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 320, 240,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window_) {
@@ -106,6 +144,7 @@ bool SdlDisplay::showing() const
 
 SdlDisplay::~SdlDisplay()
 {
+    if (display_lost) return;
     if (note_texture_) SDL_DestroyTexture(note_texture_);
     if (target_) SDL_DestroyTexture(target_);
     if (page_) SDL_DestroyTexture(page_);

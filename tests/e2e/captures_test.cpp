@@ -297,6 +297,17 @@ struct WindowedDemo {
         }
     }
 
+    // A test that stops early leaves no program behind on a server that is gone.
+    ~WindowedDemo()
+    {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    WindowedDemo(const WindowedDemo&) = delete;
+    WindowedDemo& operator=(const WindowedDemo&) = delete;
+
     // What it said on its error stream so far.
     std::string said() const { return e2e::read_file(dir + "/err.txt"); }
 

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -317,6 +318,23 @@ TEST_P(WindowSignal, EndsAWindowedProgramWithItsTerminalRestored)
 
 INSTANTIATE_TEST_SUITE_P(Signals, WindowSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+// The window's X server going away (it ended, or its connection broke) ends
+// the program at once, its terminal restored, instead of leaving it waiting
+// on the broken connection for ever on the way out.
+TEST_F(Window, AServerThatGoesAwayEndsTheProgram)
+{
+    auto own = std::make_unique<e2e::VirtualX>();
+    ASSERT_FALSE(own->display().empty());
+    const std::string dir = e2e::copy_of_worlds("window-lost");
+    WindowRun run(own->display(), {e2e::program("demo/demo"), "cube.plg"}, {}, dir);
+    ASSERT_FALSE(run.window("demo").empty()) << run.seen;
+    own.reset();
+    EXPECT_EQ(run.finish(), 1) << run.seen;
+    EXPECT_NE(run.seen.find("deskvr: the window's X display is gone; ending the program"), std::string::npos)
+        << run.seen;
+    EXPECT_TRUE(run.terminal_as_before());
+}
 
 TEST_F(Window, HandShowsItsBannerInTheWindowAndAKeyThereStartsTheGame)
 {
