@@ -9,11 +9,14 @@
 #include "pc/host/window_size.h"
 #include "pc/host/notes.h"
 #include "pc/host/window_notes.h"
+#include "pc/linux/signals.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <unistd.h>
 
 #ifdef DESKVR_HAVE_X11
 #include <X11/Xlib.h>
@@ -36,19 +39,22 @@ void dac_words(const std::array<uint8_t, 768>& palette, uint32_t* colours)
 namespace {
 
 // Set when the window's X server went away (it ended, or the connection to
-// it broke). Xlib then ends the program from inside whatever call found it,
-// and everything that would speak to the server on the way out, closing the
-// window included, would wait on the broken connection for ever.
+// it broke). Xlib would end the program from inside whatever call found
+// it, perhaps in the middle of a frame: the program's exit handlers would
+// then run into a machine in mid-event, and closing the window would wait
+// on the broken connection for ever. The program ends at once instead,
+// with the terminal and everything else restored, as after a second
+// ending signal.
 bool display_lost = false;
 
 #ifdef DESKVR_HAVE_X11
-int (*x_default_io_error)(::Display*) = nullptr;
-
-int x_connection_lost(::Display* d)
+int x_connection_lost(::Display*)
 {
     display_lost = true;
     note("the window's X display is gone; ending the program");
-    return x_default_io_error ? x_default_io_error(d) : 0;
+    run_restorers();
+    std::fflush(nullptr);
+    _exit(1);
 }
 #endif
 
@@ -58,8 +64,7 @@ void watch_for_a_lost_display()
 #ifdef DESKVR_HAVE_X11
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "x11") != 0) return;
-    int (*before)(::Display*) = XSetIOErrorHandler(x_connection_lost);
-    if (before != x_connection_lost) x_default_io_error = before;
+    XSetIOErrorHandler(x_connection_lost);
 #endif
 }
 
