@@ -34,23 +34,15 @@ void dac_words(const std::array<uint8_t, 768>& palette, uint32_t* colours)
                      dac_eight(palette[i * 3 + 2]);
 }
 
-}  // namespace
-
-namespace {
-
-// Set when the window's X server went away (it ended, or the connection to
-// it broke). Xlib would end the program from inside whatever call found
-// it, perhaps in the middle of a frame: the program's exit handlers would
-// then run into a machine in mid-event, and closing the window would wait
-// on the broken connection for ever. The program ends at once instead,
-// with the terminal and everything else restored, as after a second
-// ending signal.
-bool display_lost = false;
-
 #ifdef DESKVR_HAVE_X11
-int x_connection_lost(::Display*)
+// The window's X server went away (it ended, or the connection to it
+// broke). Xlib would end the program from inside whatever call found it,
+// perhaps in the middle of a frame: the program's exit handlers would then
+// run into a machine in mid-event, and closing the window would wait on the
+// broken connection for ever. The program ends at once instead, with the
+// terminal and everything else restored, as after a second ending signal.
+[[noreturn]] int x_connection_lost(::Display*)
 {
-    display_lost = true;
     note("the window's X display is gone; ending the program");
     run_restorers();
     std::fflush(nullptr);
@@ -149,7 +141,6 @@ bool SdlDisplay::showing() const
 
 SdlDisplay::~SdlDisplay()
 {
-    if (display_lost) return;
     if (note_texture_) SDL_DestroyTexture(note_texture_);
     if (target_) SDL_DestroyTexture(target_);
     if (page_) SDL_DestroyTexture(page_);

@@ -88,9 +88,7 @@ public:
         presented_at = now_ns();
         deskvr_web_present(rgba_.data(), q.w, q.h, q.left, q.top, q.right, q.bottom, q.aspect_w, q.aspect_h,
                            q.pointer_w);
-        pending_.left = q.w;
-        pending_.top = q.h;
-        pending_.right = pending_.bottom = 0;
+        pending_.none_changed();
     }
     // Whether a picture waits for the page.
     bool pending() const { return pending_.bottom > pending_.top; }
@@ -106,12 +104,10 @@ private:
         rgba_.resize(static_cast<size_t>(w) * h * 4);
         Pending& q = pending_;
         if (q.w != w || q.h != h) {
-            q.left = w;
-            q.top = h;
-            q.right = q.bottom = 0;
+            q.w = w;
+            q.h = h;
+            q.none_changed();
         }
-        q.w = w;
-        q.h = h;
         q.aspect_w = aspect_w;
         q.aspect_h = aspect_h;
         q.pointer_w = pointer_w;
@@ -133,6 +129,12 @@ private:
     struct Pending {
         int w = 0, h = 0, aspect_w = 4, aspect_h = 3, pointer_w = 0;
         int left = 0, top = 0, right = 0, bottom = 0;
+        void none_changed()
+        {
+            left = w;
+            top = h;
+            right = bottom = 0;
+        }
     };
     KeptPicture kept_;
     std::array<uint32_t, 256> colours_{};
